@@ -1,0 +1,46 @@
+#pragma once
+
+// The console trace: every line the program writes to standard output goes through here.
+
+#include "core/employee_record.h"
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace qm {
+
+// Receives each finished line, without its line break.
+using TraceSink = std::function<void(std::string_view)>;
+
+// Writes one line: the parts joined by single spaces.
+void trace(std::initializer_list<std::string_view> parts);
+
+// Replaces where lines go (standard output by default) and returns the previous sink.
+TraceSink set_trace_sink(TraceSink sink);
+
+// A record in console notation: {'field': value, ...} in field order, never the password.
+std::string describe(const EmployeeRecord& record);
+// An optional record: the record, or {} when there is none.
+std::string describe(const std::optional<EmployeeRecord>& record);
+// A RecordSet: {key: record, ...}.
+std::string describe(const RecordSet& records);
+
+// Collects trace lines while it lives; for tests and for callers that need to read the trace.
+class TraceCapture {
+public:
+    TraceCapture();
+    ~TraceCapture();
+    TraceCapture(const TraceCapture&) = delete;
+    TraceCapture& operator=(const TraceCapture&) = delete;
+
+    const std::vector<std::string>& lines() const { return m_lines; }
+    void clear() { m_lines.clear(); }
+
+private:
+    std::vector<std::string> m_lines;
+    TraceSink m_previous;
+};
+
+} // namespace qm

@@ -1,0 +1,354 @@
+#include "core/database.h"
+
+#include "core/console.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <memory>
+
+namespace qm {
+
+namespace {
+
+constexpr std::string_view kMsgConnect = "Something went wrong connecting to database.";
+constexpr std::string_view kMsgCursor = "Something went wrong getting cursor";
+constexpr std::string_view kMsgClosedDot = "Database closed successfully.";
+constexpr std::string_view kMsgClosedNoDot = "Database closed successfully";
+
+constexpr std::string_view kSelectLogin =
+    "SELECT * FROM employees WHERE [employee_name]=? AND [password]=?;";
+constexpr std::string_view kSelectOne = "SELECT * FROM employees WHERE [employee_id]=?;";
+constexpr std::string_view kSelectAll = "SELECT * FROM employees;";
+constexpr std::string_view kSelectAllDesc = "SELECT * FROM employees ORDER BY employee_id DESC;";
+constexpr std::string_view kSelectFirst = "SELECT * FROM employees ORDER BY employee_id LIMIT 1;";
+constexpr std::string_view kAdminExists = "SELECT 1 FROM employees WHERE [employee_id]=1;";
+constexpr std::string_view kInsertAdmin =
+    "INSERT OR IGNORE INTO employees ([employee_id], [employee_name], [password], [position], "
+    "[ssn], [home_address], [email], [phone_number], [skills]) "
+    "VALUES (1, 'admin', ?, 'admin', '00-000-0000', '123 Quillmere', ?, '(123)-456-7891', "
+    "'admin\n');";
+constexpr std::string_view kInsertWithId =
+    "INSERT OR IGNORE INTO employees ([employee_id], [employee_name], [password], [position], "
+    "[ssn], [home_address], [email], [phone_number], [skills]) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?);";
+constexpr std::string_view kInsertNamed =
+    "INSERT OR IGNORE INTO employees ([employee_name], [password], [position], [ssn], "
+    "[home_address], [email], [phone_number], [skills]) VALUES (?, ?, ?, ?, ?, ?, ?, ?);";
+constexpr std::string_view kUpdate =
+    "UPDATE employees SET [employee_name]=?, [password]=?, [position]=?, [ssn]=?, "
+    "[home_address]=?, [email]=?, [phone_number]=?, [skills]=? WHERE [employee_id]=?;";
+constexpr std::string_view kDelete = "DELETE FROM employees WHERE [employee_id]=?;";
+
+struct StatementDeleter {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+// Statements that change rows open a transaction; reads and the table's creation do not.
+bool is_changing(std::string_view sql) {
+    auto starts = [&](std::string_view word) {
+        if (sql.size() < word.size())
+            return false;
+        for (std::size_t i = 0; i < word.size(); ++i)
+            if (std::toupper(static_cast<unsigned char>(sql[i])) != word[i])
+                return false;
+        return true;
+    };
+    return starts("INSERT") || starts("UPDATE") || starts("DELETE") || starts("REPLACE");
+}
+
+Value column_value(sqlite3_stmt* s, int i) {
+    switch (sqlite3_column_type(s, i)) {
+    case SQLITE_INTEGER: return static_cast<std::int64_t>(sqlite3_column_int64(s, i));
+    case SQLITE_NULL: return std::monostate{};
+    default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+        return std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(s, i)));
+    }
+    }
+}
+
+// The nine column values of a record in column order, from `first` on; nullopt when one lacks.
+std::optional<std::vector<Value>> fields_of(const EmployeeRecord& record, std::size_t first) {
+    std::vector<Value> out;
+    out.reserve(kColumns.size() - first);
+    for (std::size_t i = first; i < kColumns.size(); ++i) {
+        const Value* v = record.find(std::string(kColumns[i]));
+        if (!v)
+            return std::nullopt;
+        out.push_back(*v);
+    }
+    return out;
+}
+
+} // namespace
+
+EmployeeRecord make_record(const std::vector<std::string>& columns, std::vector<Value>&& values) {
+    EmployeeRecord record;
+    record.reserve(columns.size());
+    for (std::size_t i = 0; i < columns.size() && i < values.size(); ++i)
+        record.set(columns[i], std::move(values[i]));
+    return record;
+}
+
+Database::Database(std::string path) : m_path(std::move(path)) {
+    for (int attempt = 0;; ++attempt) {
+        sqlite3* db = nullptr;
+        int rc = sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                 nullptr);
+        if (rc == SQLITE_OK) {
+            m_db = db;
+            break;
+        }
+        std::string error = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close(db);
+        if (attempt == 1)
+            throw DatabaseError(error);
+        trace({kMsgConnect, error});
+    }
+    // The statement handle: every statement of this object runs with the 5-second busy wait.
+    for (int attempt = 0;; ++attempt) {
+        int rc = sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+        if (rc == SQLITE_OK) {
+            m_cursor = true;
+            break;
+        }
+        std::string error = sqlite3_errmsg(m_db);
+        if (attempt == 1) {
+            close();
+            throw DatabaseError(error);
+        }
+        trace({kMsgCursor, error});
+    }
+}
+
+Database::~Database() { close(); }
+
+void Database::close() {
+    if (m_db) {
+        // Closing without a commit discards an open transaction's changes.
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+void Database::fail_with_engine_error(int code) const {
+    throw DatabaseError(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code));
+}
+
+void Database::run(std::string_view sql, const std::vector<Value>& values,
+                   const RowHandler& on_row) {
+    if (!m_db)
+        throw DatabaseError(std::string(kClosedText));
+    if (is_changing(sql) && sqlite3_get_autocommit(m_db)) {
+        int rc = sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            fail_with_engine_error(rc);
+    }
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
+    Statement stmt(raw);
+    if (rc != SQLITE_OK)
+        fail_with_engine_error(rc);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const int index = static_cast<int>(i) + 1;
+        const Value& v = values[i];
+        if (const auto* n = std::get_if<std::int64_t>(&v))
+            rc = sqlite3_bind_int64(raw, index, *n);
+        else if (const auto* s = std::get_if<std::string>(&v))
+            rc = sqlite3_bind_text64(raw, index, s->data(), s->size(), SQLITE_STATIC, SQLITE_UTF8);
+        else
+            rc = sqlite3_bind_null(raw, index);
+        if (rc != SQLITE_OK)
+            fail_with_engine_error(rc);
+    }
+    const int count = sqlite3_column_count(raw);
+    std::vector<std::string> columns;
+    columns.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        columns.emplace_back(sqlite3_column_name(raw, i));
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        std::vector<Value> row;
+        row.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+            row.push_back(column_value(raw, i));
+        on_row(columns, std::move(row));
+    }
+    if (rc != SQLITE_DONE)
+        fail_with_engine_error(rc);
+    m_columns = std::move(columns);
+}
+
+void Database::execute(std::string_view sql, const std::vector<Value>& values) {
+    m_rows.clear();
+    run(sql, values, [this](const auto&, std::vector<Value>&& row) {
+        m_rows.push_back(std::move(row));
+    });
+}
+
+void Database::commit() {
+    if (!m_db)
+        throw DatabaseError(std::string(kClosedText));
+    if (sqlite3_get_autocommit(m_db))
+        return;
+    int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        fail_with_engine_error(rc);
+}
+
+void Database::create(const AdminSource& admin) {
+    try {
+        execute(kCreateTableSql);
+    } catch (const DatabaseError& e) {
+        trace({"Database already exists", e.what()});
+        return;
+    }
+    create_admin(admin);
+    trace({"Database created successfully"});
+}
+
+void Database::create_admin(const AdminSource& admin) {
+    try {
+        execute(kAdminExists);
+        if (m_rows.empty()) {
+            // Only a missing administrator row needs the installation's values.
+            std::optional<AdminCredentials> values = admin ? admin() : std::nullopt;
+            if (!values)
+                throw DatabaseError("no administrator password is configured");
+            execute(kInsertAdmin, {values->password, values->email});
+        }
+        trace({"Created admin successfully"});
+        commit();
+    } catch (const DatabaseError& e) {
+        trace({"Something went wrong creating admin", e.what()});
+    }
+    close();
+    trace({kMsgClosedDot});
+}
+
+std::optional<EmployeeRecord> Database::validate_login(const std::string& name,
+                                                       const std::string& password) {
+    constexpr std::string_view kFailed =
+        "Something went wrong, either username or password is incorrect";
+    std::optional<EmployeeRecord> found;
+    try {
+        run(kSelectLogin, {name, password}, [&](const auto& columns, std::vector<Value>&& row) {
+            if (!found)
+                found = make_record(columns, std::move(row));
+        });
+    } catch (const DatabaseError& e) {
+        trace({kFailed, e.what()});
+        return std::nullopt;
+    }
+    if (!found) {
+        trace({kFailed});
+        return std::nullopt;
+    }
+    m_user_info = *found;
+    return found;
+}
+
+std::optional<EmployeeRecord> Database::select(std::int64_t id) {
+    std::optional<EmployeeRecord> found;
+    try {
+        run(kSelectOne, {id}, [&](const auto& columns, std::vector<Value>&& row) {
+            if (!found)
+                found = make_record(columns, std::move(row));
+        });
+    } catch (const DatabaseError& e) {
+        trace({"Something went wrong retrieving employee data", e.what()});
+        return std::nullopt;
+    }
+    if (found)
+        trace({describe(*found)});
+    return found;
+}
+
+std::optional<RecordSet> Database::select_all(bool reverse) {
+    RecordSet records;
+    try {
+        run(reverse ? kSelectAllDesc : kSelectAll, {},
+            [&](const auto& columns, std::vector<Value>&& row) {
+                const Value id = row.empty() ? Value{} : row.front();
+                const auto key = is_integer(id) ? std::get<std::int64_t>(id) : 0;
+                records.set(key, make_record(columns, std::move(row)));
+            });
+    } catch (const DatabaseError& e) {
+        trace({"Something went wrong getting all employees from database", e.what()});
+        return std::nullopt;
+    }
+    return records;
+}
+
+std::optional<std::vector<std::string>> Database::first_record_fields() {
+    std::vector<std::string> fields;
+    try {
+        run(kSelectFirst, {}, [&](const auto& columns, std::vector<Value>&&) { fields = columns; });
+    } catch (const DatabaseError& e) {
+        trace({"Something went wrong getting all employees from database", e.what()});
+        return std::nullopt;
+    }
+    return fields;
+}
+
+Outcome Database::insert(const EmployeeRecord& record, const EmployeeRecord& named) {
+    const bool with_id = !record.empty();
+    Outcome outcome = Outcome::Done;
+    if (auto values = with_id ? fields_of(record, 0) : fields_of(named, 1)) {
+        try {
+            execute(with_id ? kInsertWithId : kInsertNamed, *values);
+            commit();
+            // Reported only once the row is really committed.
+            trace({"Inserted into employee database successfully"});
+        } catch (const DatabaseError& e) {
+            trace({"Something went wrong inserting into employee database", e.what()});
+            outcome = Outcome::DatabaseFailed;
+        }
+    } else {
+        outcome = Outcome::MissingField;
+    }
+    close();
+    trace({kMsgClosedDot});
+    return outcome;
+}
+
+Outcome Database::update(const EmployeeRecord& record) {
+    if (record.empty())
+        return Outcome::MissingField;
+    trace({"DATRA", describe(record)});
+    Outcome outcome = Outcome::Done;
+    auto values = fields_of(record, 1);
+    const Value* id = record.find(std::string(kColumns[0]));
+    if (values && id) {
+        values->push_back(*id);
+        try {
+            execute(kUpdate, *values);
+            commit();
+            trace({"Updated rows successfully."});
+        } catch (const DatabaseError& e) {
+            trace({"Something went wrong updating employees in database", e.what()});
+            outcome = Outcome::DatabaseFailed;
+        }
+    } else {
+        outcome = Outcome::MissingField;
+    }
+    close();
+    trace({kMsgClosedNoDot});
+    return outcome;
+}
+
+Outcome Database::delete_entry(std::int64_t id) {
+    Outcome outcome = Outcome::Done;
+    try {
+        execute(kDelete, {id});
+        commit();
+        trace({"Successfully removed entry"});
+    } catch (const DatabaseError& e) {
+        trace({"Database error deleting data", e.what()});
+        outcome = Outcome::DatabaseFailed;
+    }
+    close();
+    return outcome;
+}
+
+} // namespace qm

@@ -1,0 +1,30 @@
+#include "core/employee_record.h"
+
+namespace qm {
+
+std::string display_text(const Value& v) {
+    if (const auto* i = std::get_if<std::int64_t>(&v))
+        return std::to_string(*i);
+    if (const auto* s = std::get_if<std::string>(&v))
+        return *s;
+    return {};
+}
+
+std::optional<std::string> field_text(const EmployeeRecord& record, std::string_view field) {
+    const Value* v = record.find(std::string(field));
+    if (!v)
+        return std::nullopt;
+    return display_text(*v);
+}
+
+RecordSet by_position(RecordSet records) {
+    auto entries = records.release();
+    RecordSet out;
+    out.reserve(entries.size());
+    std::int64_t pos = 0;
+    for (auto& entry : entries)
+        out.set(pos++, std::move(entry.second));
+    return out;
+}
+
+} // namespace qm

@@ -1,0 +1,55 @@
+#pragma once
+
+// The blocking dialogs (error boxes, file choosers, the first-start prompt) behind one
+// interface, so that tests answer them instead of a person.
+
+#include "core/database.h"
+
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace qm::gui {
+
+// What a file chooser gave: a path, a cancel, or a failure of the chooser itself.
+struct ChooserResult {
+    enum class Kind { Chosen, Cancelled, Failed };
+    Kind kind = Kind::Cancelled;
+    QString path;
+
+    static ChooserResult chosen(QString p) { return {Kind::Chosen, std::move(p)}; }
+    static ChooserResult cancelled() { return {Kind::Cancelled, {}}; }
+    static ChooserResult failed() { return {Kind::Failed, {}}; }
+};
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // A modal error box with an error icon and one OK button.
+    virtual void show_error(QWidget* parent, const QString& title, const QString& text) = 0;
+
+    // The save chooser for record files ("Binary", "*.dat").
+    virtual ChooserResult save_record_file(QWidget* parent) = 0;
+
+    // The open chooser for record files, titled and starting where the caller says.
+    virtual ChooserResult open_record_file(QWidget* parent, const QString& title,
+                                           const QString& start_folder) = 0;
+
+    // Asks for the administrator's initial password (twice) and e-mail address.
+    virtual std::optional<AdminCredentials> ask_admin_credentials(QWidget* parent) = 0;
+};
+
+// The real dialogs, shown with Qt's standard widgets.
+class QtDialogs : public Dialogs {
+public:
+    void show_error(QWidget* parent, const QString& title, const QString& text) override;
+    ChooserResult save_record_file(QWidget* parent) override;
+    ChooserResult open_record_file(QWidget* parent, const QString& title,
+                                   const QString& start_folder) override;
+    std::optional<AdminCredentials> ask_admin_credentials(QWidget* parent) override;
+};
+
+} // namespace qm::gui

@@ -1,0 +1,26 @@
+#pragma once
+
+// The home menu: the three working pages are reached from here.
+
+#include "gui/main_window.h"
+
+class QPushButton;
+
+namespace qm::gui {
+
+class Home : public Page {
+    Q_OBJECT
+public:
+    Home(MainWindow& window, EmployeeRecord user_info);
+
+    QPushButton* import_button() const { return m_import; }
+    QPushButton* add_data_button() const { return m_add_data; }
+    QPushButton* query_button() const { return m_query; }
+
+private:
+    QPushButton* m_import = nullptr;
+    QPushButton* m_add_data = nullptr;
+    QPushButton* m_query = nullptr;
+};
+
+} // namespace qm::gui

@@ -1,0 +1,30 @@
+#pragma once
+
+// The login page: makes sure the store is ready, and signs an employee in.
+
+#include "gui/main_window.h"
+
+class QLineEdit;
+class QPushButton;
+
+namespace qm::gui {
+
+class Login : public Page {
+    Q_OBJECT
+public:
+    // Throws DatabaseError when the store cannot be opened.
+    explicit Login(MainWindow& window);
+
+    void log_user_in();
+
+    QLineEdit* user_name_entry() const { return m_user_name; }
+    QLineEdit* password_entry() const { return m_password; }
+    QPushButton* login_button() const { return m_login; }
+
+private:
+    QLineEdit* m_user_name = nullptr;
+    QLineEdit* m_password = nullptr;
+    QPushButton* m_login = nullptr;
+};
+
+} // namespace qm::gui

@@ -1,0 +1,28 @@
+#pragma once
+
+// The header bar of every page after sign-in: the program's name, who is signed in, "Log Out".
+
+#include "core/employee_record.h"
+
+#include <QObject>
+
+class QFrame;
+class QPushButton;
+
+namespace qm::gui {
+
+class MainWindow;
+
+class NavBar : public QObject {
+    Q_OBJECT
+public:
+    NavBar(MainWindow& window, const EmployeeRecord& user_info);
+
+    QPushButton* log_out_button() const { return m_log_out; }
+
+private:
+    QFrame* m_frame = nullptr;
+    QPushButton* m_log_out = nullptr;
+};
+
+} // namespace qm::gui

@@ -1,0 +1,80 @@
+#include "gui/style.h"
+
+#include <QApplication>
+#include <QPushButton>
+
+namespace qm::gui {
+
+QFont times_font(int size, bool underline) {
+    QFont font(QStringLiteral("Times"), size);
+    font.setUnderline(underline);
+    return font;
+}
+
+Qt::Alignment sticky(std::string_view sides) {
+    const bool n = sides.find('n') != std::string_view::npos;
+    const bool s = sides.find('s') != std::string_view::npos;
+    const bool e = sides.find('e') != std::string_view::npos;
+    const bool w = sides.find('w') != std::string_view::npos;
+    Qt::Alignment a;
+    // A side pair left out entirely centres the widget on that axis; both sides fill it.
+    if (e && !w)
+        a |= Qt::AlignRight;
+    else if (w && !e)
+        a |= Qt::AlignLeft;
+    else if (!e && !w)
+        a |= Qt::AlignHCenter;
+    if (n && !s)
+        a |= Qt::AlignTop;
+    else if (s && !n)
+        a |= Qt::AlignBottom;
+    else if (!n && !s)
+        a |= Qt::AlignVCenter;
+    return a;
+}
+
+QFrame* make_frame(QWidget* parent, Fill fill) {
+    auto* frame = new QFrame(parent);
+    QPalette palette = QApplication::palette();
+    if (fill == Fill::Background)
+        palette.setColor(QPalette::Window, kBackground);
+    frame->setPalette(palette);
+    frame->setAutoFillBackground(true);
+    auto* grid = new QGridLayout(frame);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    return frame;
+}
+
+void add_highlight_border(QFrame* frame, int thickness) {
+    if (frame->objectName().isEmpty())
+        frame->setObjectName(QStringLiteral("bordered"));
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { border: %2px solid white; }")
+                             .arg(frame->objectName())
+                             .arg(thickness));
+    frame->layout()->setContentsMargins(thickness, thickness, thickness, thickness);
+}
+
+QGridLayout* grid_of(QWidget* frame) { return static_cast<QGridLayout*>(frame->layout()); }
+
+void add_inner_spacing(QWidget* widget, int horizontal, int vertical) {
+    const QSize hint = widget->sizeHint();
+    widget->setMinimumSize(hint.width() + 2 * horizontal, hint.height() + 2 * vertical);
+}
+
+void set_tab_order(std::initializer_list<QWidget*> widgets) {
+    QWidget* previous = nullptr;
+    for (QWidget* w : widgets) {
+        if (previous)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
+QPushButton* make_button(const QString& text, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace qm::gui

@@ -1,0 +1,46 @@
+#pragma once
+
+// The program's look: its fonts, colours, frames and grid placement helpers.
+
+#include <QColor>
+#include <QFont>
+#include <QFrame>
+#include <QGridLayout>
+#include <QString>
+
+#include <initializer_list>
+#include <string_view>
+
+class QPushButton;
+
+namespace qm::gui {
+
+inline const QColor kBackground{"#7d8f91"};
+
+// "Times" at the given size, optionally underlined.
+QFont times_font(int size, bool underline = false);
+
+// How a widget sits in its grid cell, named by the sides it sticks to ("ew", "nsew", "w", "").
+Qt::Alignment sticky(std::string_view sides);
+
+enum class Fill { Default, Background };
+
+// A frame inside `parent` with its own grid. Default keeps the toolkit's own background even
+// inside the coloured main window; Background paints the program's background colour.
+QFrame* make_frame(QWidget* parent, Fill fill = Fill::Default);
+
+// A white highlight border around a framed content area.
+void add_highlight_border(QFrame* frame, int thickness = 1);
+
+QGridLayout* grid_of(QWidget* frame);
+
+// Grows a widget's minimum size by inner spacing on each side (a padded button, say).
+void add_inner_spacing(QWidget* widget, int horizontal, int vertical);
+
+// Keyboard traversal in the order given.
+void set_tab_order(std::initializer_list<QWidget*> widgets);
+
+// A push button in the toolkit's default font.
+QPushButton* make_button(const QString& text, QWidget* parent);
+
+} // namespace qm::gui

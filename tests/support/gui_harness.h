@@ -1,0 +1,102 @@
+#pragma once
+
+// Test fixtures: a real database file in a temporary folder, dialogs that tests answer, and a
+// main window built the way the program builds it.
+
+#include "core/console.h"
+#include "gui/app.h"
+#include "gui/dialogs.h"
+#include "gui/main_window.h"
+
+#include <QAbstractButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace qm::test {
+
+inline const AdminCredentials kAdmin{"test-admin-secret", "admin@example.test"};
+
+// Records every error box and answers choosers from queues (a cancel when a queue is empty).
+class RecordingDialogs : public gui::Dialogs {
+public:
+    struct Box {
+        QString title;
+        QString text;
+    };
+    std::vector<Box> errors;
+    std::deque<gui::ChooserResult> save_answers;
+    std::deque<gui::ChooserResult> open_answers;
+    std::vector<QString> open_titles;
+    std::vector<QString> open_folders;
+    std::optional<AdminCredentials> admin_answer;
+    int admin_asked = 0;
+
+    void show_error(QWidget*, const QString& title, const QString& text) override;
+    gui::ChooserResult save_record_file(QWidget*) override;
+    gui::ChooserResult open_record_file(QWidget*, const QString& title,
+                                        const QString& start_folder) override;
+    std::optional<AdminCredentials> ask_admin_credentials(QWidget*) override;
+};
+
+// A temporary folder holding the database file at <dir>/database/database.db.
+class TempStore {
+public:
+    TempStore();
+    QString db_path() const { return m_db_path; }
+    QString dir() const { return m_dir.path(); }
+    std::string path() const { return m_db_path.toStdString(); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_db_path;
+};
+
+// The program's main window on a temporary database, built as at start-up.
+class Harness {
+public:
+    explicit Harness(std::optional<AdminCredentials> admin = kAdmin);
+    ~Harness();
+
+    // Runs App (login page, window settings) and shows the window.
+    void start();
+    // Signs in through the login page's button with the configured administrator password.
+    void sign_in_as_admin();
+
+    gui::MainWindow& window() { return *m_window; }
+    gui::AppContext& context() { return m_context; }
+    RecordingDialogs& dialogs() { return m_dialogs; }
+    TempStore& store() { return m_store; }
+
+    // Destroys the widgets of the pages that were cleared away.
+    static void flush();
+
+    // The current page of the given type (nullptr when the window shows another page).
+    template <typename P> P* page() {
+        flush();
+        return m_window->findChild<P*>(QString(), Qt::FindDirectChildrenOnly);
+    }
+    // The visible button of the main window with that text, or nullptr.
+    QAbstractButton* button(const QString& text);
+
+private:
+    TempStore m_store;
+    RecordingDialogs m_dialogs;
+    gui::AppContext m_context;
+    std::unique_ptr<gui::MainWindow> m_window;
+};
+
+// Test main: the program's own application object on the offscreen platform.
+#define QM_GUI_TEST_MAIN(TestClass)                                                            \
+    int main(int argc, char** argv) {                                                          \
+        qputenv("QT_QPA_PLATFORM", "offscreen");                                               \
+        qm::gui::Application app(argc, argv);                                                  \
+        TestClass tc;                                                                          \
+        QTEST_SET_MAIN_SOURCE_PATH                                                             \
+        return QTest::qExec(&tc, argc, argv);                                                  \
+    }
+
+} // namespace qm::test

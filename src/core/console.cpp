@@ -23,12 +23,23 @@ void append_quoted(std::string& out, std::string_view text) {
     out += '\'';
     for (char c : text) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\'': out += "\\'"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default: out += c;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\'':
+            out += "\\'";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            out += c;
         }
     }
     out += '\'';
@@ -74,7 +85,9 @@ void trace(std::initializer_list<std::string_view> parts) {
         sink()(line);
 }
 
-TraceSink set_trace_sink(TraceSink s) { return std::exchange(sink(), std::move(s)); }
+TraceSink set_trace_sink(TraceSink s) {
+    return std::exchange(sink(), std::move(s));
+}
 
 std::string describe(const EmployeeRecord& record) {
     std::string out;
@@ -104,6 +117,8 @@ std::string describe(const RecordSet& records) {
 TraceCapture::TraceCapture()
     : m_previous(set_trace_sink([this](std::string_view line) { m_lines.emplace_back(line); })) {}
 
-TraceCapture::~TraceCapture() { set_trace_sink(std::move(m_previous)); }
+TraceCapture::~TraceCapture() {
+    set_trace_sink(std::move(m_previous));
+}
 
 } // namespace qm

@@ -59,8 +59,10 @@ bool is_changing(std::string_view sql) {
 
 Value column_value(sqlite3_stmt* s, int i) {
     switch (sqlite3_column_type(s, i)) {
-    case SQLITE_INTEGER: return static_cast<std::int64_t>(sqlite3_column_int64(s, i));
-    case SQLITE_NULL: return std::monostate{};
+    case SQLITE_INTEGER:
+        return static_cast<std::int64_t>(sqlite3_column_int64(s, i));
+    case SQLITE_NULL:
+        return std::monostate{};
     default: {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
         return std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(s, i)));
@@ -122,7 +124,9 @@ Database::Database(std::string path) : m_path(std::move(path)) {
     }
 }
 
-Database::~Database() { close(); }
+Database::~Database() {
+    close();
+}
 
 void Database::close() {
     if (m_db) {
@@ -181,9 +185,8 @@ void Database::run(std::string_view sql, const std::vector<Value>& values,
 
 void Database::execute(std::string_view sql, const std::vector<Value>& values) {
     m_rows.clear();
-    run(sql, values, [this](const auto&, std::vector<Value>&& row) {
-        m_rows.push_back(std::move(row));
-    });
+    run(sql, values,
+        [this](const auto&, std::vector<Value>&& row) { m_rows.push_back(std::move(row)); });
 }
 
 void Database::commit() {

@@ -30,9 +30,9 @@ using AdminSource = std::function<std::optional<AdminCredentials>()>;
 
 // How a changing operation ended.
 enum class Outcome {
-    Done,          // the statement ran and was committed
+    Done,           // the statement ran and was committed
     DatabaseFailed, // the engine failed; the failure line was printed
-    MissingField,  // the record lacked a field the operation reads; nothing was written
+    MissingField,   // the record lacked a field the operation reads; nothing was written
 };
 
 class Database {

@@ -63,7 +63,9 @@ std::optional<AdminCredentials> QtDialogs::ask_admin_credentials(QWidget* parent
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     layout->addWidget(buttons);
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
-    auto check = [&] { ok->setEnabled(!password->text().isEmpty() && password->text() == again->text()); };
+    auto check = [&] {
+        ok->setEnabled(!password->text().isEmpty() && password->text() == again->text());
+    };
     QObject::connect(password, &QLineEdit::textChanged, &dialog, check);
     QObject::connect(again, &QLineEdit::textChanged, &dialog, check);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);

@@ -36,16 +36,15 @@ Installation Installation::load() {
     } else if (const QString built_in = QStringLiteral(QM_DB_LOCATION); !built_in.isEmpty()) {
         inst.m_db_location = QFileInfo(built_in).absoluteFilePath();
     } else {
-        inst.m_db_location =
-            QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-            QStringLiteral("/database/database.db");
+        inst.m_db_location = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                             QStringLiteral("/quillmere/database/database.db");
         inst.m_default_location = true;
     }
     inst.m_admin_password = from_env_or_settings("QUILLMERE_ADMIN_PASSWORD", settings,
                                                  QStringLiteral("admin/password"));
-    inst.m_admin_email = from_env_or_settings("QUILLMERE_ADMIN_EMAIL", settings,
-                                              QStringLiteral("admin/email"))
-                             .value_or(QString());
+    inst.m_admin_email =
+        from_env_or_settings("QUILLMERE_ADMIN_EMAIL", settings, QStringLiteral("admin/email"))
+            .value_or(QString());
     return inst;
 }
 

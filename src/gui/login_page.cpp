@@ -88,8 +88,8 @@ Login::Login(MainWindow& window) : Page(window, {}) {
     grid->addWidget(m_login, 5, 1, sticky(""));
     connect(m_login, &QPushButton::clicked, this, &Login::log_user_in);
 
-    for (QWidget* w : {static_cast<QWidget*>(top), static_cast<QWidget*>(login),
-                       static_cast<QWidget*>(bottom)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(top), static_cast<QWidget*>(login), static_cast<QWidget*>(bottom)})
         w->show();
     set_tab_order({m_user_name, m_password, m_login});
 }

@@ -1,3 +1,5 @@
 #include "gui/app.h"
 
-int main(int argc, char** argv) { return qm::gui::run_program(argc, argv); }
+int main(int argc, char** argv) {
+    return qm::gui::run_program(argc, argv);
+}

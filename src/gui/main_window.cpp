@@ -33,7 +33,9 @@ void WindowBindings::bind(QEvent::Type type, Handler handler) {
     m_handlers[type] = std::move(handler);
 }
 
-void WindowBindings::unbind(QEvent::Type type) { m_handlers.erase(type); }
+void WindowBindings::unbind(QEvent::Type type) {
+    m_handlers.erase(type);
+}
 
 void WindowBindings::run(QEvent* event) {
     auto it = m_handlers.find(event->type());
@@ -56,7 +58,9 @@ MainWindow::MainWindow(AppContext& context) : m_context(context) {
     WindowBindings::of(this);
 }
 
-QGridLayout* MainWindow::grid() const { return static_cast<QGridLayout*>(layout()); }
+QGridLayout* MainWindow::grid() const {
+    return static_cast<QGridLayout*>(layout());
+}
 
 void MainWindow::clear() {
     auto& bindings = WindowBindings::of(this);

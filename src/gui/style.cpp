@@ -55,7 +55,9 @@ void add_highlight_border(QFrame* frame, int thickness) {
     frame->layout()->setContentsMargins(thickness, thickness, thickness, thickness);
 }
 
-QGridLayout* grid_of(QWidget* frame) { return static_cast<QGridLayout*>(frame->layout()); }
+QGridLayout* grid_of(QWidget* frame) {
+    return static_cast<QGridLayout*>(frame->layout());
+}
 
 void add_inner_spacing(QWidget* widget, int horizontal, int vertical) {
     const QSize hint = widget->sizeHint();

@@ -90,13 +90,13 @@ private:
 };
 
 // Test main: the program's own application object on the offscreen platform.
-#define QM_GUI_TEST_MAIN(TestClass)                                                            \
-    int main(int argc, char** argv) {                                                          \
-        qputenv("QT_QPA_PLATFORM", "offscreen");                                               \
-        qm::gui::Application app(argc, argv);                                                  \
-        TestClass tc;                                                                          \
-        QTEST_SET_MAIN_SOURCE_PATH                                                             \
-        return QTest::qExec(&tc, argc, argv);                                                  \
+#define QM_GUI_TEST_MAIN(TestClass)                                                                \
+    int main(int argc, char** argv) {                                                              \
+        qputenv("QT_QPA_PLATFORM", "offscreen");                                                   \
+        qm::gui::Application app(argc, argv);                                                      \
+        TestClass tc;                                                                              \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
     }
 
 } // namespace qm::test

@@ -1,0 +1,94 @@
+// The program as a process: its start-up lines and how it ends when the store cannot open.
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestEntryPoint : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString program() const {
+        return QString::fromLocal8Bit(qgetenv("QM_BUILD_DIR")) + "/src/quillmere";
+    }
+
+    // Starts the program on the given database path, with its own home and settings folders.
+    std::unique_ptr<QProcess> start(const QString& db) {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("QUILLMERE_DB_LOCATION", db);
+        env.insert("QUILLMERE_ADMIN_PASSWORD", "entry-secret");
+        env.insert("HOME", m_dir.path());
+        env.insert("XDG_CONFIG_HOME", m_dir.path() + "/config");
+        process->setProcessEnvironment(env);
+        process->setWorkingDirectory(m_dir.path());
+        process->start(program(), {});
+        return process;
+    }
+
+    static QStringList read_lines_until(QProcess& p, const QString& last) {
+        QByteArray out;
+        for (int i = 0; i < 200 && !out.contains(last.toUtf8()); ++i) {
+            if (!p.waitForReadyRead(100) && p.state() == QProcess::NotRunning)
+                break;
+            out += p.readAllStandardOutput();
+        }
+        out += p.readAllStandardOutput();
+        return QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts);
+    }
+
+private slots:
+    void start_up_lines_in_order() {
+        QDir(m_dir.path()).mkpath("ok/database");
+        const QString db = m_dir.path() + "/ok/database/database.db";
+        auto p = start(db);
+        const QStringList lines = read_lines_until(*p, "Database created successfully");
+        p->terminate();
+        p->waitForFinished(5000);
+        QCOMPARE(lines.size(), 5);
+        QCOMPARE(lines[0], "DATABASELOCATION " + db);
+        QVERIFY(lines[1].startsWith("app /") && lines[1].endsWith("/src/gui/app.cpp"));
+        QCOMPARE(lines.mid(2),
+                 (QStringList{"Created admin successfully", "Database closed successfully.",
+                              "Database created successfully"}));
+        for (const QString& line : lines)
+            QVERIFY(!line.contains("entry-secret"));
+    }
+
+    void missing_database_folder_ends_the_program() {
+        const QString db = m_dir.path() + "/no-such-folder/database.db";
+        auto p = start(db);
+        QVERIFY(p->waitForFinished(10000));
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        QVERIFY(p->exitCode() != 0);
+        const QStringList lines =
+            QString::fromUtf8(p->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], "DATABASELOCATION " + db);
+        QCOMPARE(
+            lines[2],
+            QString("Something went wrong connecting to database. unable to open database file"));
+        QVERIFY(!QFile::exists(db));
+    }
+
+    void file_that_is_not_a_database_still_starts() {
+        QDir(m_dir.path()).mkpath("text/database");
+        const QString db = m_dir.path() + "/text/database/database.db";
+        QFile f(db);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(200, 'x'));
+        f.close();
+        auto p = start(db);
+        const QStringList lines = read_lines_until(*p, "Database already exists");
+        QVERIFY(p->state() == QProcess::Running);
+        p->terminate();
+        p->waitForFinished(5000);
+        QCOMPARE(lines.last(), QString("Database already exists file is not a database"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEntryPoint)
+#include "test_entry_point.moc"

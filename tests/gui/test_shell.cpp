@@ -1,0 +1,267 @@
+// The signed-in shell: login page, home menu, header bar, Log Out and the window's settings.
+
+#include "support/gui_harness.h"
+
+#include "gui/home_page.h"
+#include "gui/login_page.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace qm;
+using namespace qm::gui;
+using qm::test::Harness;
+
+namespace {
+
+QStringList lines_of(const TraceCapture& capture) {
+    QStringList out;
+    for (const auto& l : capture.lines())
+        out << QString::fromStdString(l);
+    return out;
+}
+
+bool shows_label(QWidget* window, const QString& text) {
+    for (auto* label : window->findChildren<QLabel*>())
+        if (label->text() == text && label->isVisible())
+            return true;
+    return false;
+}
+
+// The widgets Tab visits from `first`, until it comes back to it.
+QList<QWidget*> tab_chain(QWidget* first, int count) {
+    QList<QWidget*> chain{first};
+    QWidget* w = first;
+    for (int i = 1; i < count; ++i) {
+        w = w->nextInFocusChain();
+        while (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisible())
+            w = w->nextInFocusChain();
+        chain << w;
+    }
+    return chain;
+}
+
+} // namespace
+
+class TestShell : public QObject {
+    Q_OBJECT
+
+private slots:
+    void start_builds_login_page_and_window_settings() {
+        Harness h;
+        TraceCapture trace;
+        h.start();
+        const QStringList lines = lines_of(trace);
+        QCOMPARE(lines.size(), 4);
+        QVERIFY(lines[0].startsWith("app /") && lines[0].endsWith("/src/gui/app.cpp"));
+        QCOMPARE(lines.mid(1),
+                 (QStringList{"Created admin successfully", "Database closed successfully.",
+                              "Database created successfully"}));
+        QCOMPARE(h.window().windowTitle(), QString("Quillmere"));
+        QCOMPARE(h.window().size(), QSize(1200, 1400));
+        QCOMPARE(h.window().palette().color(QPalette::Window), QColor("#7d8f91"));
+        auto* login = h.page<Login>();
+        QVERIFY(login);
+        QCOMPARE(login->user_name_entry()->text(), QString("admin"));
+        QVERIFY(login->password_entry()->text().isEmpty());
+        QCOMPARE(login->password_entry()->echoMode(), QLineEdit::Password);
+        QVERIFY(shows_label(&h.window(), "Welcome to Quillmere; Please Enter Credentials."));
+        QCOMPARE(tab_chain(login->user_name_entry(), 4),
+                 (QList<QWidget*>{login->user_name_entry(), login->password_entry(),
+                                  login->login_button(), login->user_name_entry()}));
+    }
+
+    void sign_in_opens_home_menu() {
+        Harness h;
+        h.start();
+        TraceCapture trace;
+        h.sign_in_as_admin();
+        auto* home = h.page<Home>();
+        QVERIFY(home);
+        QVERIFY(!h.page<Login>());
+        QVERIFY(shows_label(&h.window(), "Logged in as admin"));
+        QVERIFY(shows_label(&h.window(), "Please Select an Option."));
+        QCOMPARE(lines_of(trace).first(), QString("admin"));
+        QVERIFY(lines_of(trace).at(1).startsWith("{'employee_id': 1, 'employee_name': 'admin'"));
+        for (const char* text : {"Import data", "Add Data", "Query", "Log Out"})
+            QVERIFY2(h.button(text), qPrintable(text));
+        QCOMPARE(
+            tab_chain(home->import_button(), 5),
+            (QList<QWidget*>{home->import_button(), home->add_data_button(), home->query_button(),
+                             h.button("Log Out"), home->import_button()}));
+    }
+
+    void header_shows_name_as_stored() {
+        Harness h;
+        h.start();
+        {
+            auto store = open_store(h.context());
+            EmployeeRecord rec{{"employee_id", std::int64_t{2}},
+                               {"employee_name", " Zoë  O'Neil "},
+                               {"password", ""},
+                               {"position", "p"},
+                               {"ssn", "s"},
+                               {"home_address", "h"},
+                               {"email", "e"},
+                               {"phone_number", "n"},
+                               {"skills", "k"}};
+            QCOMPARE(store->insert(rec), Outcome::Done);
+        }
+        auto* login = h.page<Login>();
+        login->user_name_entry()->setText(" Zoë  O'Neil ");
+        login->password_entry()->clear();
+        QTest::mouseClick(login->login_button(), Qt::LeftButton);
+        QVERIFY(h.page<Home>());
+        QVERIFY(shows_label(&h.window(), "Logged in as  Zoë  O'Neil "));
+    }
+
+    void failed_sign_in_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("wrong password") << "admin"
+                                        << "nope";
+        QTest::newRow("password in other case") << "admin"
+                                                << "TEST-ADMIN-SECRET";
+        QTest::newRow("empty name and password") << ""
+                                                 << "";
+        QTest::newRow("name with spaces") << " admin "
+                                          << "test-admin-secret";
+    }
+    void failed_sign_in() {
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        Harness h;
+        h.start();
+        auto* login = h.page<Login>();
+        login->user_name_entry()->setText(name);
+        login->password_entry()->setText(password);
+        TraceCapture trace;
+        for (int i = 0; i < 2; ++i)
+            QTest::mouseClick(login->login_button(), Qt::LeftButton);
+        QCOMPARE(h.page<Login>(), login);
+        QCOMPARE(login->user_name_entry()->text(), name);
+        QCOMPARE(login->password_entry()->text(), password);
+        const QStringList once{
+            name, "Something went wrong, either username or password is incorrect", "{}"};
+        QCOMPARE(lines_of(trace), once + once);
+    }
+
+    void return_key_does_not_sign_in() {
+        Harness h;
+        h.start();
+        auto* login = h.page<Login>();
+        login->password_entry()->setText(QString::fromStdString(qm::test::kAdmin.password));
+        login->password_entry()->setFocus();
+        QTest::keyClick(login->password_entry(), Qt::Key_Return);
+        QCOMPARE(h.page<Login>(), login);
+    }
+
+    void log_out_gives_fresh_login_page() {
+        Harness h;
+        h.start();
+        h.sign_in_as_admin();
+        h.window().resize(900, 700);
+        TraceCapture trace;
+        QTest::mouseClick(h.button("Log Out"), Qt::LeftButton);
+        auto* login = h.page<Login>();
+        QVERIFY(login);
+        QVERIFY(!h.page<Home>());
+        QCOMPARE(login->user_name_entry()->text(), QString("admin"));
+        QVERIFY(login->password_entry()->text().isEmpty());
+        QCOMPARE(lines_of(trace),
+                 (QStringList{"Created admin successfully", "Database closed successfully.",
+                              "Database created successfully"}));
+        QVERIFY(!h.button("Log Out"));
+        QCOMPARE(h.window().windowTitle(), QString("Quillmere"));
+        QCOMPARE(h.window().size(), QSize(900, 700));
+        QCOMPARE(h.window().palette().color(QPalette::Window), QColor("#7d8f91"));
+    }
+
+    void deleted_admin_is_back_after_log_out() {
+        Harness h;
+        h.start();
+        h.sign_in_as_admin();
+        QCOMPARE(open_store(h.context())->delete_entry(1), Outcome::Done);
+        QTest::mouseClick(h.button("Log Out"), Qt::LeftButton);
+        h.sign_in_as_admin();
+        QVERIFY(h.page<Home>());
+    }
+
+    void every_home_button_reaches_its_page_and_back_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("footer");
+        QTest::newRow("import") << "Import data"
+                                << "Please Select a Valid File.";
+        QTest::newRow("add data") << "Add Data"
+                                  << "Please Enter ALL Fields CORRECTLY in Order to Save Data.";
+        QTest::newRow("query") << "Query"
+                               << "Please Enter ALL Fields CORRECTLY in Order to Save Data.";
+    }
+    void every_home_button_reaches_its_page_and_back() {
+        QFETCH(QString, button);
+        QFETCH(QString, footer);
+        Harness h;
+        h.start();
+        h.sign_in_as_admin();
+        QTest::mouseClick(h.button(button), Qt::LeftButton);
+        h.flush();
+        QVERIFY(!h.page<Home>());
+        QVERIFY(shows_label(&h.window(), footer));
+        QVERIFY(shows_label(&h.window(), "Logged in as admin"));
+        QTest::mouseClick(h.button("Log Out"), Qt::LeftButton);
+        QVERIFY(h.page<Login>());
+    }
+
+    void unopenable_store_at_log_out_leaves_window_empty() {
+        Harness h;
+        h.start();
+        h.sign_in_as_admin();
+        h.context().installation =
+            Installation::fixed(h.store().dir() + "/missing/database.db", qm::test::kAdmin);
+        TraceCapture trace;
+        QTest::mouseClick(h.button("Log Out"), Qt::LeftButton);
+        h.flush();
+        QVERIFY(!h.page<Login>());
+        QVERIFY(h.window().findChildren<QPushButton*>().isEmpty());
+        QCOMPARE(trace.lines().size(), std::size_t{1});
+        QVERIFY(
+            lines_of(trace).first().startsWith("Something went wrong connecting to database. "));
+    }
+
+    void first_start_asks_for_the_admin_password_once() {
+        Harness h(std::nullopt);
+        h.dialogs().admin_answer = AdminCredentials{"chosen-pw", "boss@example.test"};
+        h.start();
+        QCOMPARE(h.dialogs().admin_asked, 1);
+        auto admin = open_store(h.context())->select(1);
+        QVERIFY(admin);
+        QCOMPARE(display_text(*admin->find("password")), std::string("chosen-pw"));
+        QCOMPARE(display_text(*admin->find("email")), std::string("boss@example.test"));
+        auto* login = h.page<Login>();
+        login->password_entry()->setText("chosen-pw");
+        QTest::mouseClick(login->login_button(), Qt::LeftButton);
+        QVERIFY(h.button("Log Out"));
+        QTest::mouseClick(h.button("Log Out"), Qt::LeftButton);
+        QCOMPARE(h.dialogs().admin_asked, 1);
+    }
+
+    void no_console_line_carries_a_password() {
+        Harness h;
+        TraceCapture trace;
+        h.start();
+        h.sign_in_as_admin();
+        QTest::mouseClick(h.button("Log Out"), Qt::LeftButton);
+        auto* login = h.page<Login>();
+        login->password_entry()->setText("typed-wrong-secret");
+        QTest::mouseClick(login->login_button(), Qt::LeftButton);
+        QVERIFY(trace.lines().size() > 8);
+        for (const auto& line : trace.lines()) {
+            QVERIFY2(line.find(qm::test::kAdmin.password) == std::string::npos, line.c_str());
+            QVERIFY2(line.find("typed-wrong-secret") == std::string::npos, line.c_str());
+        }
+    }
+};
+
+QM_GUI_TEST_MAIN(TestShell)
+#include "test_shell.moc"

@@ -35,9 +35,11 @@ Qt::Alignment sticky(std::string_view sides) {
 
 QFrame* make_frame(QWidget* parent, Fill fill) {
     auto* frame = new QFrame(parent);
-    QPalette palette = QApplication::palette();
-    if (fill == Fill::Background)
-        palette.setColor(QPalette::Window, kBackground);
+    // Set explicitly, so the main window's colour does not pass down to the frame.
+    QPalette palette = frame->palette();
+    palette.setColor(QPalette::Window, fill == Fill::Background
+                                           ? kBackground
+                                           : QApplication::palette().color(QPalette::Window));
     frame->setPalette(palette);
     frame->setAutoFillBackground(true);
     auto* grid = new QGridLayout(frame);

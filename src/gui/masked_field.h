@@ -1,0 +1,142 @@
+#pragma once
+
+// The SSN, phone and e-mail fields shared by the Add Data form and the detail dialog, the
+// format flags of a form, and the multi-line box those forms use.
+
+#include "core/field_masks.h"
+
+#include <QLineEdit>
+#include <QObject>
+#include <QPlainTextEdit>
+#include <QPointer>
+
+#include <functional>
+
+namespace qm::gui {
+
+class Dialogs;
+
+enum class FieldKind { Ssn, PhoneNumber, Email };
+
+// The format flags of one form ("ssn", "email", "phone_number"), shared by its three fields.
+class FormFlags : public QObject {
+    Q_OBJECT
+public:
+    // Error boxes of the form's fields go through `dialogs`, which must outlive the form.
+    FormFlags(Dialogs& dialogs, QObject* parent);
+
+    const FormatFlags& format_bool() const { return m_flags; }
+    bool value(FieldKind kind) const;
+    void set(FieldKind kind, bool value);
+    bool all() const { return m_flags.all(); }
+
+    // Called after the press handling of every key press in one of the fields and after the
+    // SSN release rule; the Add Data page prints the flags line from it, the dialog sets none.
+    using Report = std::function<void(const FormatFlags&)>;
+    void set_report(Report report) { m_report = std::move(report); }
+    void report() const;
+
+    Dialogs& dialogs() const { return m_dialogs; }
+
+private:
+    Dialogs& m_dialogs;
+    FormatFlags m_flags;
+    Report m_report;
+};
+
+// A multi-line text box (80 columns by 24 lines unless told otherwise) where Tab is a
+// character, so Ctrl+Tab moves the focus on to the next input and Ctrl+Shift+Tab back.
+class TextBox : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit TextBox(QWidget* parent);
+
+    // The text as shown (a typed line break included).
+    QString content() const { return toPlainText(); }
+    // Replaces the text and puts the cursor at its end.
+    void set_content(const QString& text);
+
+    QSize sizeHint() const override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    // Lines of text the box asks room for.
+    virtual double lines_high() const { return 24.0; }
+};
+
+// The SSN or phone field: a box 1.45 lines high whose press rule runs before Qt applies the
+// key and whose release rule runs after it, from the field's first key press on.
+//
+// The rules only look at and change the end of the content. A key pressed while the cursor is
+// not at the end, or while text is selected, is applied by Qt where the cursor is; the press
+// then only sets the flag from the content, and the release rule still tidies the end.
+// A read-only field is never changed by the rules; its flag is the check of its content.
+class MaskedField : public TextBox {
+    Q_OBJECT
+public:
+    MaskedField(FieldKind kind, FormFlags& flags, QWidget* parent);
+
+    FieldKind kind() const { return m_kind; }
+
+    // The press rule once without a key (`ssn_format` / `phone_format`): sets the form's flag
+    // and returns it; an editable field may get separators appended.
+    bool format();
+    // The focus-out check (`ssn_validation` / `phone_validation`): shows the error box when the
+    // content is not empty and the flag is false; returns whether the flag holds.
+    bool validate();
+
+    // Whether a key press has attached the release rule yet.
+    bool release_rule_attached() const { return m_release_attached; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    double lines_high() const override { return 1.45; }
+
+private:
+    // `format_data`: attaches the release rule and runs the press rule for this key.
+    void format_data(const QKeyEvent* event);
+    bool run_press_rule(MaskKey key, bool at_end);
+    void run_release_rule();
+    void replace_content(const std::u32string& text);
+
+    FieldKind m_kind;
+    QPointer<FormFlags> m_flags;
+    bool m_release_attached = false;
+};
+
+// The e-mail field: a single-line entry whose flag follows the e-mail check.
+class EmailField : public QLineEdit {
+    Q_OBJECT
+public:
+    EmailField(FormFlags& flags, QWidget* parent);
+
+    QString content() const { return text(); }
+    void set_content(const QString& value) { setText(value); }
+
+    // `email_format`: sets flag "email" from the check of the content and returns it.
+    bool format();
+    // `email_validation`: the error box when the content is not empty and the flag is false.
+    bool validate();
+
+    bool release_rule_attached() const { return m_release_attached; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    QPointer<FormFlags> m_flags;
+    bool m_release_attached = false;
+};
+
+// The error box texts, exactly as the fields show them.
+struct FormatErrorText {
+    QString title;
+    QString text;
+};
+FormatErrorText format_error_text(FieldKind kind);
+
+} // namespace qm::gui

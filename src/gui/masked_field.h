@@ -89,8 +89,9 @@ public:
     bool release_rule_attached() const { return m_release_attached; }
 
 protected:
+    // The press rule runs here, before Qt sees the key; the release rule after Qt handled it.
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     double lines_high() const override { return 1.45; }
 
@@ -99,7 +100,7 @@ private:
     void format_data(const QKeyEvent* event);
     bool run_press_rule(MaskKey key, bool at_end);
     void run_release_rule();
-    void replace_content(const std::u32string& text);
+    void replace_content(const std::u32string& from, const std::u32string& to);
 
     FieldKind m_kind;
     QPointer<FormFlags> m_flags;
@@ -123,8 +124,7 @@ public:
     bool release_rule_attached() const { return m_release_attached; }
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void keyReleaseEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:

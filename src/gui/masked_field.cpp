@@ -1,0 +1,257 @@
+#include "gui/masked_field.h"
+
+#include "gui/dialogs.h"
+
+#include <QFocusEvent>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QTextCursor>
+
+#include <cmath>
+
+namespace qm::gui {
+
+namespace {
+
+std::u32string code_points(const QString& text) {
+    return text.toStdU32String();
+}
+
+// Leaving the window (for another program, or for the error box itself) is not leaving the
+// field; only a focus move inside the window asks for the check.
+bool leaves_field(const QFocusEvent* event) {
+    return event->reason() != Qt::ActiveWindowFocusReason &&
+           event->reason() != Qt::PopupFocusReason;
+}
+
+void show_box(QWidget* field, const FormFlags* flags, FieldKind kind) {
+    if (!flags)
+        return;
+    const FormatErrorText box = format_error_text(kind);
+    flags->dialogs().show_error(field->window(), box.title, box.text);
+}
+
+} // namespace
+
+FormatErrorText format_error_text(FieldKind kind) {
+    switch (kind) {
+    case FieldKind::Ssn:
+        return {QStringLiteral("Invalid SSN Format"),
+                QStringLiteral("The SSN You Entered is in an Invalid Format\n\nCORRECT FORMAT:\n"
+                               "AA-AAA-AAAA\n\nPlease Try Again.")};
+    case FieldKind::PhoneNumber:
+        // The example is a number the check accepts: three digits in brackets, three, four.
+        return {QStringLiteral("Invalid Phone Format"),
+                QStringLiteral("The Phone Number You Entered is in an Invalid Format.\n\n"
+                               "Correct Format:\n(123) 456-7890\n\nPlease Try Again.")};
+    case FieldKind::Email:
+        break;
+    }
+    return {QStringLiteral("Invalid Email"),
+            QStringLiteral("The email you entered is invalid.\n\n Please Try Again.")};
+}
+
+FormFlags::FormFlags(Dialogs& dialogs, QObject* parent) : QObject(parent), m_dialogs(dialogs) {}
+
+bool FormFlags::value(FieldKind kind) const {
+    switch (kind) {
+    case FieldKind::Ssn:
+        return m_flags.ssn;
+    case FieldKind::PhoneNumber:
+        return m_flags.phone_number;
+    case FieldKind::Email:
+        break;
+    }
+    return m_flags.email;
+}
+
+void FormFlags::set(FieldKind kind, bool value) {
+    switch (kind) {
+    case FieldKind::Ssn:
+        m_flags.ssn = value;
+        return;
+    case FieldKind::PhoneNumber:
+        m_flags.phone_number = value;
+        return;
+    case FieldKind::Email:
+        m_flags.email = value;
+        return;
+    }
+}
+
+void FormFlags::report() const {
+    if (m_report)
+        m_report(m_flags);
+}
+
+TextBox::TextBox(QWidget* parent) : QPlainTextEdit(parent) {}
+
+void TextBox::set_content(const QString& text) {
+    setPlainText(text);
+    moveCursor(QTextCursor::End);
+}
+
+QSize TextBox::sizeHint() const {
+    const QFontMetricsF metrics(font());
+    const double margin = 2 * document()->documentMargin();
+    const int frame = 2 * frameWidth();
+    const double width = 80 * metrics.horizontalAdvance(QLatin1Char('0')) + margin;
+    const double height = lines_high() * metrics.lineSpacing() + margin;
+    return {static_cast<int>(std::ceil(width)) + frame,
+            static_cast<int>(std::ceil(height)) + frame};
+}
+
+void TextBox::keyPressEvent(QKeyEvent* event) {
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (tab && (event->modifiers() & Qt::ControlModifier)) {
+        const bool back =
+            event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+        // The plain widget's traversal: the text box's own override refuses while editable.
+        QWidget::focusNextPrevChild(!back);
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+MaskedField::MaskedField(FieldKind kind, FormFlags& flags, QWidget* parent)
+    : TextBox(parent), m_kind(kind), m_flags(&flags) {
+    // Undo would bring back contents the rules never saw.
+    setUndoRedoEnabled(false);
+}
+
+bool MaskedField::event(QEvent* event) {
+    if (event->type() == QEvent::KeyPress)
+        format_data(static_cast<QKeyEvent*>(event));
+    const bool handled = TextBox::event(event);
+    if (event->type() == QEvent::KeyRelease && m_release_attached)
+        run_release_rule();
+    return handled;
+}
+
+void MaskedField::keyPressEvent(QKeyEvent* event) {
+    // Ctrl+Backspace would delete a word, which the Backspace step did not prepare for: at the
+    // end of the content every Backspace removes one character.
+    const Qt::KeyboardModifiers extra =
+        event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (event->key() == Qt::Key_Backspace && extra && !isReadOnly() && textCursor().atEnd() &&
+        !textCursor().hasSelection()) {
+        textCursor().deletePreviousChar();
+        event->accept();
+        return;
+    }
+    TextBox::keyPressEvent(event);
+}
+
+void MaskedField::focusOutEvent(QFocusEvent* event) {
+    TextBox::focusOutEvent(event);
+    if (leaves_field(event))
+        validate();
+}
+
+void MaskedField::format_data(const QKeyEvent* event) {
+    m_release_attached = true;
+    const QTextCursor cursor = textCursor();
+    const MaskKey key = event->key() == Qt::Key_Backspace ? MaskKey::Backspace : MaskKey::Other;
+    const bool flag = run_press_rule(key, cursor.atEnd() && !cursor.hasSelection());
+    if (m_flags) {
+        m_flags->set(m_kind, flag);
+        m_flags->report();
+    }
+}
+
+bool MaskedField::format() {
+    const bool flag = run_press_rule(MaskKey::Other, true);
+    if (m_flags)
+        m_flags->set(m_kind, flag);
+    return flag;
+}
+
+bool MaskedField::validate() {
+    const bool flag = m_flags && m_flags->value(m_kind);
+    if (!content().isEmpty() && !flag)
+        show_box(this, m_flags, m_kind);
+    return flag;
+}
+
+bool MaskedField::run_press_rule(MaskKey key, bool at_end) {
+    const std::u32string before = code_points(content());
+    const bool ssn = m_kind == FieldKind::Ssn;
+    if (isReadOnly() || !at_end)
+        return ssn ? ssn_well_formed(before) : phone_well_formed(before);
+    const MaskResult result = ssn ? ssn_press_rule(before, key) : phone_press_rule(before, key);
+    if (result.content != before) {
+        replace_content(before, result.content);
+        moveCursor(QTextCursor::End);
+    }
+    return result.flag;
+}
+
+void MaskedField::run_release_rule() {
+    const std::u32string before = code_points(content());
+    const bool ssn = m_kind == FieldKind::Ssn;
+    bool flag = false;
+    if (isReadOnly()) {
+        flag = ssn ? ssn_well_formed(before) : phone_well_formed(before);
+    } else {
+        const MaskResult result = ssn ? ssn_char_limit(before) : phone_char_limit(before);
+        if (result.content != before)
+            replace_content(before, result.content);
+        flag = result.flag;
+    }
+    if (!m_flags)
+        return;
+    m_flags->set(m_kind, flag);
+    if (ssn)
+        m_flags->report();
+}
+
+void MaskedField::replace_content(const std::u32string& from, const std::u32string& to) {
+    // Only the part after the common beginning is rewritten, so a cursor placed before it
+    // stays where the user put it.
+    std::size_t same = 0;
+    while (same < from.size() && same < to.size() && from[same] == to[same])
+        ++same;
+    const int start = static_cast<int>(QString::fromStdU32String(from.substr(0, same)).size());
+    QTextCursor edit(document());
+    edit.setPosition(start);
+    edit.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    edit.insertText(QString::fromStdU32String(to.substr(same)));
+}
+
+EmailField::EmailField(FormFlags& flags, QWidget* parent) : QLineEdit(parent), m_flags(&flags) {}
+
+bool EmailField::event(QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        m_release_attached = true;
+        format();
+        if (m_flags)
+            m_flags->report();
+    }
+    const bool handled = QLineEdit::event(event);
+    if (event->type() == QEvent::KeyRelease && m_release_attached)
+        format();
+    return handled;
+}
+
+void EmailField::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    if (leaves_field(event))
+        validate();
+}
+
+bool EmailField::format() {
+    const bool flag = email_well_formed(code_points(content()));
+    if (m_flags)
+        m_flags->set(FieldKind::Email, flag);
+    return flag;
+}
+
+bool EmailField::validate() {
+    const bool flag = m_flags && m_flags->value(FieldKind::Email);
+    if (!content().isEmpty() && !flag)
+        show_box(this, m_flags, FieldKind::Email);
+    return flag;
+}
+
+} // namespace qm::gui

@@ -1,0 +1,330 @@
+// The mask rules on their own: keystroke sequences run through press rule, the key's own
+// effect at the end of the content, and release rule; single rule steps; the e-mail check.
+
+#include "core/field_masks.h"
+
+#include <QtTest>
+
+using namespace qm;
+
+namespace {
+
+// In key sequences "\b" stands for Backspace and "⇧" for Shift, which inserts nothing.
+constexpr char32_t kBackspace = U'\b';
+constexpr char32_t kShift = U'\u21e7';
+
+std::u32string u32(const QString& s) {
+    return s.toStdU32String();
+}
+
+QString qs(const std::u32string& s) {
+    return QString::fromStdU32String(s);
+}
+
+using PressRule = MaskResult (*)(std::u32string, MaskKey);
+using ReleaseRule = MaskResult (*)(std::u32string);
+
+struct Typed {
+    std::u32string content;
+    bool flag = false;
+};
+
+// One keystroke after another, with the cursor at the end: the press rule, then what the
+// key itself does to the content, then the release rule, which sets the flag last.
+Typed type_keys(std::u32string content, const std::u32string& keys, PressRule press,
+                ReleaseRule release) {
+    Typed out{std::move(content), false};
+    for (char32_t key : keys) {
+        const bool backspace = key == kBackspace;
+        MaskResult pressed = press(out.content, backspace ? MaskKey::Backspace : MaskKey::Other);
+        out.content = std::move(pressed.content);
+        if (backspace) {
+            if (!out.content.empty())
+                out.content.pop_back();
+        } else if (key != kShift) {
+            out.content.push_back(key);
+        }
+        MaskResult released = release(out.content);
+        out.content = std::move(released.content);
+        out.flag = released.flag;
+    }
+    return out;
+}
+
+void add_typing_columns() {
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("flag");
+}
+
+} // namespace
+
+class TestFieldMasks : public QObject {
+    Q_OBJECT
+
+private slots:
+    void ssn_typing_data() {
+        add_typing_columns();
+        QTest::newRow("nine digits") << ""
+                                     << "123456789"
+                                     << "12-345-6789" << true;
+        QTest::newRow("eight digits, not yet") << ""
+                                               << "12345678"
+                                               << "12-345-678" << false;
+        QTest::newRow("tenth digit removed at release") << ""
+                                                        << "1234567890"
+                                                        << "12-345-6789" << true;
+        QTest::newRow("letter after 12-3") << "12-3"
+                                           << "a"
+                                           << "12-3" << false;
+        QTest::newRow("letter on 12 leaves the hyphen") << "12"
+                                                        << "a"
+                                                        << "12-" << false;
+        QTest::newRow("shift on 12 appends the hyphen") << "12"
+                                                        << "⇧"
+                                                        << "12-" << false;
+        QTest::newRow("hyphen after 12") << "12"
+                                         << "-"
+                                         << "12--" << false;
+        QTest::newRow("12-- never reaches a true flag") << ""
+                                                        << "12-3456789"
+                                                        << "12--34-5678" << false;
+        QTest::newRow("shift before every digit") << ""
+                                                  << "⇧1⇧2⇧3"
+                                                  << "12-3" << false;
+        QTest::newRow("hyphens where the user put them") << "1-2-345678"
+                                                         << "9"
+                                                         << "1-2-3456789" << true;
+        QTest::newRow("backspace on 12-345") << "12-345"
+                                             << "\b"
+                                             << "12-34" << false;
+        QTest::newRow("backspace on 12") << "12"
+                                         << "\b"
+                                         << "1" << false;
+        QTest::newRow("backspace on a full number") << "12-345-6789"
+                                                    << "\b"
+                                                    << "12-345-678" << false;
+        QTest::newRow("backspace then the digit again") << "12-345-6789"
+                                                        << "\b9"
+                                                        << "12-345-6789" << true;
+        QTest::newRow("backspace empties the field") << "12-345-6789"
+                                                     << "\b\b\b\b\b\b\b\b\b\b\b"
+                                                     << "" << false;
+        QTest::newRow("backspace on an empty field") << ""
+                                                     << "\b\b"
+                                                     << "" << false;
+        QTest::newRow("return removed at release") << "12-3"
+                                                   << "\n"
+                                                   << "12-3" << false;
+        QTest::newRow("tab removed at release") << "12-345-6789"
+                                                << "\t"
+                                                << "12-345-6789" << true;
+        QTest::newRow("a wide character counts once") << "12-3😀5-678"
+                                                      << "9"
+                                                      << "12-3😀5-6789" << true;
+        QTest::newRow("only ASCII digits are kept") << "12-3"
+                                                    << "٤"
+                                                    << "12-3" << false;
+    }
+
+    void ssn_typing() {
+        QFETCH(QString, start);
+        QFETCH(QString, keys);
+        QFETCH(QString, shown);
+        QFETCH(bool, flag);
+        const Typed typed = type_keys(u32(start), u32(keys), ssn_press_rule, ssn_char_limit);
+        QCOMPARE(qs(typed.content), shown);
+        QCOMPARE(typed.flag, flag);
+    }
+
+    void phone_typing_data() {
+        add_typing_columns();
+        QTest::newRow("ten digits") << ""
+                                    << "1234567890"
+                                    << "(123) 456-7890" << true;
+        QTest::newRow("nine digits, not yet") << ""
+                                              << "123456789"
+                                              << "(123) 456-789" << false;
+        QTest::newRow("eleventh digit removed at release") << ""
+                                                           << "12345678901"
+                                                           << "(123) 456-7890" << true;
+        QTest::newRow("letter at the end removed") << "(12"
+                                                   << "x"
+                                                   << "(12" << false;
+        QTest::newRow("backspace on (123) 456") << "(123) 456"
+                                                << "\b"
+                                                << "(123) 45" << false;
+        QTest::newRow("backspace on (123") << "(123"
+                                           << "\b"
+                                           << "(12" << false;
+        QTest::newRow("backspace on one digit") << "1"
+                                                << "\b"
+                                                << "" << false;
+        QTest::newRow("backspace empties the field") << "(123) 456-7890"
+                                                     << "\b\b\b\b\b\b\b\b\b\b\b\b\b\b"
+                                                     << "" << false;
+        QTest::newRow("no space is no phone number") << "(123)-456-789"
+                                                     << "1"
+                                                     << "(123)-456-7891" << false;
+        QTest::newRow("return removed at release") << "(123) 4"
+                                                   << "\n"
+                                                   << "(123) 4" << false;
+        QTest::newRow("retyping the last digit") << "(123) 456-7890"
+                                                 << "\b0"
+                                                 << "(123) 456-7890" << true;
+    }
+
+    void phone_typing() {
+        QFETCH(QString, start);
+        QFETCH(QString, keys);
+        QFETCH(QString, shown);
+        QFETCH(bool, flag);
+        const Typed typed = type_keys(u32(start), u32(keys), phone_press_rule, phone_char_limit);
+        QCOMPARE(qs(typed.content), shown);
+        QCOMPARE(typed.flag, flag);
+    }
+
+    // What one press rule leaves for the key: the separators, and the Backspace step's
+    // arrangement that the key's own deletion completes.
+    void press_rule_data() {
+        QTest::addColumn<bool>("ssn");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<bool>("backspace");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<bool>("flag");
+        QTest::newRow("ssn: hyphen at two") << true << "12" << false << "12-" << false;
+        QTest::newRow("ssn: two hyphens stay two") << true << "--" << false << "--" << false;
+        QTest::newRow("ssn: hyphen at six") << true << "12-345" << false << "12-345-" << false;
+        QTest::newRow("ssn: six hyphens") << true << "------" << false << "------" << false;
+        QTest::newRow("ssn: line break dropped first") << true << "12\n" << false << "12-" << false;
+        QTest::newRow("ssn: well formed")
+            << true << "12-345-6789" << false << "12-345-6789" << true;
+        QTest::newRow("ssn: any two hyphens")
+            << true << "1-2-3456789" << false << "1-2-3456789" << true;
+        QTest::newRow("ssn: backspace keeps the appended hyphen last")
+            << true << "12-345" << true << "12-34-" << false;
+        QTest::newRow("ssn: backspace on two") << true << "12" << true << "1-" << false;
+        QTest::newRow("ssn: backspace on a line break") << true << "\n" << true << "" << false;
+        QTest::newRow("ssn: backspace on a full number")
+            << true << "12-345-6789" << true << "12-345-6789" << true;
+        QTest::newRow("ssn: backspace on nothing") << true << "" << true << "" << false;
+        QTest::newRow("phone: bracket in front") << false << "1" << false << "(1" << false;
+        QTest::newRow("phone: bracket typed") << false << "(" << false << "(" << false;
+        QTest::newRow("phone: bracket and space together")
+            << false << "(123" << false << "(123) " << false;
+        QTest::newRow("phone: hyphen at nine")
+            << false << "(123) 456" << false << "(123) 456-" << false;
+        QTest::newRow("phone: backspace on nine")
+            << false << "(123) 456" << true << "(123) 45-" << false;
+        QTest::newRow("phone: well formed")
+            << false << "(123) 456-7890" << false << "(123) 456-7890" << true;
+        QTest::newRow("phone: no space")
+            << false << "(123)-456-7891" << false << "(123)-456-7891" << false;
+    }
+
+    void press_rule() {
+        QFETCH(bool, ssn);
+        QFETCH(QString, content);
+        QFETCH(bool, backspace);
+        QFETCH(QString, after);
+        QFETCH(bool, flag);
+        const MaskKey key = backspace ? MaskKey::Backspace : MaskKey::Other;
+        const MaskResult result =
+            ssn ? ssn_press_rule(u32(content), key) : phone_press_rule(u32(content), key);
+        QCOMPARE(qs(result.content), after);
+        QCOMPARE(result.flag, flag);
+    }
+
+    void release_rule_data() {
+        QTest::addColumn<bool>("ssn");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<bool>("flag");
+        QTest::newRow("ssn: twelfth removed") << true << "12-345-67890"
+                                              << "12-345-6789" << true;
+        QTest::newRow("ssn: a letter inside still counts as a character") << true << "12-345-678x9"
+                                                                          << "12-345-678x" << true;
+        QTest::newRow("ssn: letter at the end") << true << "12-3a"
+                                                << "12-3" << false;
+        QTest::newRow("ssn: letter in the middle stays") << true << "12-3a5"
+                                                         << "12-3a5" << false;
+        QTest::newRow("ssn: empty") << true << ""
+                                    << "" << false;
+        QTest::newRow("ssn: hyphen at the end stays") << true << "12-"
+                                                      << "12-" << false;
+        QTest::newRow("phone: fifteenth removed") << false << "(123) 456-78901"
+                                                  << "(123) 456-7890" << true;
+        QTest::newRow("phone: separators stay") << false << "(12) "
+                                                << "(12) " << false;
+        QTest::newRow("phone: tab at the end") << false << "(123) 456-7890\t"
+                                               << "(123) 456-7890" << true;
+        QTest::newRow("phone: no space") << false << "(123)-456-7891"
+                                         << "(123)-456-7891" << false;
+    }
+
+    void release_rule() {
+        QFETCH(bool, ssn);
+        QFETCH(QString, content);
+        QFETCH(QString, after);
+        QFETCH(bool, flag);
+        const MaskResult result =
+            ssn ? ssn_char_limit(u32(content)) : phone_char_limit(u32(content));
+        QCOMPARE(qs(result.content), after);
+        QCOMPARE(result.flag, flag);
+    }
+
+    void email_check_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("plain") << "john@example.com" << true;
+        QTest::newRow("dot in the local part") << "john.doe@example.com" << true;
+        QTest::newRow("local part starts with an underscore") << "_jd@example.com" << true;
+        QTest::newRow("bar between letters of the last part") << "jd@example.c|m" << true;
+        QTest::newRow("all the local signs") << "a%b+c-d@mail-host.co.uk" << true;
+        QTest::newRow("capitals") << "JD@EXAMPLE.COM" << true;
+        QTest::newRow("starts with a digit") << "1jd@example.com" << true;
+        QTest::newRow("last part of one letter") << "jd@example.c" << false;
+        QTest::newRow("local part starts with a hyphen") << "-jd@example.com" << false;
+        QTest::newRow("local part starts with a dot") << ".jd@example.com" << false;
+        QTest::newRow("ends with a bar") << "jd@example.com|" << false;
+        QTest::newRow("ends with a space") << "jd@example.com " << false;
+        QTest::newRow("starts with a space") << " jd@example.com" << false;
+        QTest::newRow("empty local part") << "@example.com" << false;
+        QTest::newRow("no at sign") << "jd.example.com" << false;
+        QTest::newRow("last part ends with a digit") << "jd@example.co1" << false;
+        QTest::newRow("only a part of the text matches") << "jd@example.com and more" << false;
+        QTest::newRow("letter beyond ASCII") << "jé@example.com" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+
+    void email_check() {
+        QFETCH(QString, address);
+        QFETCH(bool, accepted);
+        QCOMPARE(email_well_formed(u32(address)), accepted);
+    }
+
+    void email_check_of_a_long_text() {
+        const std::u32string local(20000, U'a');
+        QVERIFY(email_well_formed(local + U"@example.com"));
+        QVERIFY(!email_well_formed(local + U"@example.c"));
+    }
+
+    void shape_checks_count_code_points() {
+        QVERIFY(ssn_well_formed(U"\U0001F600\U0001F600-345-6789"));
+        QVERIFY(!ssn_well_formed(U"12-345-678"));
+        QVERIFY(!ssn_well_formed(U"12-345-67-9-"));
+        QVERIFY(phone_well_formed(U"(\u00e9\u00e9\u00e9) 456-7890"));
+        QVERIFY(!phone_well_formed(U"(123) 456-789"));
+    }
+
+    void flags_line_in_order() {
+        QCOMPARE(QString::fromStdString(flags_line({})),
+                 QString("{'ssn': False, 'email': False, 'phone_number': False}"));
+        QCOMPARE(QString::fromStdString(flags_line({true, false, true})),
+                 QString("{'ssn': True, 'email': False, 'phone_number': True}"));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestFieldMasks)
+#include "test_field_masks.moc"

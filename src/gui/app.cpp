@@ -53,6 +53,7 @@ App::App(MainWindow& window) {
 
 int run_program(int argc, char** argv) {
     Application application(argc, argv);
+    QuitOnSignals quit_on_signals;
     QtDialogs dialogs;
     AppContext context{Installation::load(), &dialogs, {}, false};
     trace({"DATABASELOCATION", context.installation.db_location().toStdString()});

@@ -8,13 +8,23 @@
 
 #include <memory>
 
+class QSocketNotifier;
 class QTemporaryDir;
 
 namespace qm::gui {
 
+// Finds or unpacks the data files and, when it unpacked them, removes them again.
 class ResourceFolder {
 public:
-    ResourceFolder();
+    // Where a packaged build embeds its data files.
+    static const QString kEmbeddedRoot;
+
+    // Unpacks the files under `embedded_root` when that resource folder exists, else takes the
+    // executable's own folder (symbolic links resolved). A folder that cannot be made or filled
+    // prints one line; the program then runs without data files: path() is empty, or an empty
+    // private folder.
+    explicit ResourceFolder(const QString& embedded_root = kEmbeddedRoot);
+    // Removes the unpack folder. It also goes when the process ends through exit() instead.
     ~ResourceFolder();
     ResourceFolder(const ResourceFolder&) = delete;
     ResourceFolder& operator=(const ResourceFolder&) = delete;
@@ -25,6 +35,29 @@ public:
 private:
     QString m_path;
     std::unique_ptr<QTemporaryDir> m_unpacked;
+};
+
+// Turns SIGINT, SIGTERM and SIGHUP into an ordinary end of the event loop, so the windows, the
+// store and the unpack folder are cleaned up as after the window is closed. There is one per
+// process, made after the application object.
+class QuitOnSignals {
+public:
+    QuitOnSignals();
+    // Restores the previous handlers; when a signal ended the run, ends the process by that
+    // same signal, so whoever sent it sees the usual outcome. Declare it before the objects
+    // that must be cleaned up first.
+    ~QuitOnSignals();
+    QuitOnSignals(const QuitOnSignals&) = delete;
+    QuitOnSignals& operator=(const QuitOnSignals&) = delete;
+
+    // The signal that ended the event loop, or 0.
+    int caught() const { return m_caught; }
+
+private:
+    void on_readable();
+
+    int m_caught = 0;
+    std::unique_ptr<QSocketNotifier> m_notifier;
 };
 
 } // namespace qm::gui

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     build-essential cmake make pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    libsqlite3-dev sqlite3
+    libsqlite3-dev sqlite3 libicu-dev
     nlohmann-json3-dev libbenchmark-dev
     clang libclang-rt-dev
     xvfb xdotool x11-apps

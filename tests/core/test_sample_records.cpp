@@ -1,0 +1,188 @@
+// The sample-record seeder on real database files, with the shipped and with small word lists.
+
+#include "core/console.h"
+#include "core/database.h"
+#include "core/field_masks.h"
+#include "core/sample_records.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fstream>
+
+using namespace qm;
+
+namespace {
+
+const AdminCredentials kAdmin{"s3cret-Admin", "admin@example.test"};
+
+std::filesystem::path shipped_lists() {
+    return std::filesystem::path(qEnvironmentVariable("QM_SOURCE_ROOT").toStdString()) /
+           "txt_files";
+}
+
+std::vector<std::string> lines_of(const std::filesystem::path& file, int count) {
+    WordList list(file);
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back(list.next_line());
+    return out;
+}
+
+void write_file(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string text(const EmployeeRecord& record, std::string_view field) {
+    return field_text(record, field).value_or("<missing>");
+}
+
+std::u32string u32(const std::string& s) {
+    return QString::fromStdString(s).toStdU32String();
+}
+
+int count_of(const TraceCapture& trace, const std::string& line) {
+    return static_cast<int>(std::count(trace.lines().begin(), trace.lines().end(), line));
+}
+
+} // namespace
+
+class TestSampleRecords : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::string m_path;
+
+    // A database holding only the administrator.
+    void fresh_store() {
+        static int n = 0;
+        m_path = m_dir.filePath(QStringLiteral("store%1.db").arg(++n)).toStdString();
+        Database(m_path).create([] { return std::optional<AdminCredentials>(kAdmin); });
+    }
+    StoreFactory factory() {
+        return [path = m_path] { return std::make_unique<Database>(path); };
+    }
+    RecordSet all() { return *Database(m_path).select_all(); }
+
+    bool seed(const std::filesystem::path& folder, unsigned seed) {
+        std::mt19937 random(seed);
+        return create_rand_records(folder, factory(), "/src/gui/query_page.cpp", random);
+    }
+
+private slots:
+    void init() { fresh_store(); }
+
+    void first_run_adds_identifiers_2_to_502() {
+        TraceCapture trace;
+        QVERIFY(seed(shipped_lists(), 1));
+        QCOMPARE(trace.lines().front(), std::string("querydata /src/gui/query_page.cpp"));
+        QCOMPARE(count_of(trace, "Inserted into employee database successfully"), 501);
+        QCOMPARE(count_of(trace, "Database closed successfully."), 501);
+        const RecordSet records = all();
+        QCOMPARE(records.size(), std::size_t{502});
+        std::int64_t expected = 1;
+        for (const auto& [key, record] : records)
+            QCOMPARE(key, expected++);
+    }
+
+    void records_follow_the_word_lists_and_draw_rules() {
+        QVERIFY(seed(shipped_lists(), 2));
+        const auto names = lines_of(shipped_lists() / "names.txt", 1002);
+        const auto positions = lines_of(shipped_lists() / "positions.txt", 1002);
+        const RecordSet records = all();
+        for (std::int64_t id = kFirstSampleId; id <= kLastSampleId; ++id) {
+            const EmployeeRecord& r = *records.find(id);
+            const auto line = static_cast<std::size_t>(2 * (id - kFirstSampleId));
+            QCOMPARE(text(r, "employee_name"), strip(names[line]));
+            QCOMPARE(text(r, "position"), positions[line]);
+            QCOMPARE(text(r, "skills"), positions[line + 1]);
+            QVERIFY(positions[line].ends_with('\n'));
+
+            const std::string email = text(r, "email");
+            const std::string prefix = strip(names[line + 1]) + "@";
+            QVERIFY2(email.starts_with(prefix) && email.ends_with(".com"), email.c_str());
+            const auto part = email.substr(prefix.size(), email.size() - prefix.size() - 4);
+            QVERIFY(!part.empty() && part.size() <= 9);
+
+            const std::string password = text(r, "password");
+            QVERIFY(password.size() >= 5 && password.size() <= 15);
+            const std::string address = text(r, "home_address");
+            const auto space = address.find(' ');
+            const int house = std::stoi(address.substr(0, space));
+            QVERIFY(house >= 1000 && house <= 10000);
+            // The address letters are a draw of their own, of the password's length.
+            QCOMPARE(address.size() - space - 1, password.size());
+            QVERIFY(address.substr(space + 1) != password);
+            for (char c : password + address.substr(space + 1) + part)
+                QVERIFY(std::isalpha(static_cast<unsigned char>(c)));
+
+            const std::string ssn = text(r, "ssn");
+            const std::string phone = text(r, "phone_number");
+            QVERIFY2(ssn_well_formed(u32(ssn)), ssn.c_str());
+            QVERIFY2(phone_well_formed(u32(phone)), phone.c_str());
+            QCOMPARE(ssn.size(), std::size_t{11});
+            QCOMPARE(phone.substr(0, 1) + phone.substr(4, 2) + phone.substr(9, 1),
+                     std::string("() -"));
+        }
+    }
+
+    void second_run_changes_nothing_and_a_deleted_row_comes_back() {
+        QVERIFY(seed(shipped_lists(), 3));
+        const RecordSet before = all();
+        QVERIFY(seed(shipped_lists(), 4));
+        QVERIFY(all() == before);
+
+        Database(m_path).delete_entry(77);
+        QVERIFY(!Database(m_path).select(77));
+        QVERIFY(seed(shipped_lists(), 5));
+        const RecordSet after = all();
+        QCOMPARE(after.size(), std::size_t{502});
+        const EmployeeRecord& old_row = *before.find(77);
+        const EmployeeRecord& new_row = *after.find(77);
+        for (auto field : {"employee_name", "position", "skills"})
+            QCOMPARE(text(new_row, field), text(old_row, field));
+        for (auto field : {"password", "ssn", "home_address", "email", "phone_number"})
+            QVERIFY(text(new_row, field) != text(old_row, field));
+    }
+
+    void short_lists_and_line_endings() {
+        QTemporaryDir folder;
+        const std::filesystem::path path = folder.path().toStdString();
+        write_file(path / "names.txt", "  Alice Ann \r\nbob\rCarol\n\tDan\t");
+        write_file(path / "positions.txt", "Clerk\r\nCook\rBaker");
+        QVERIFY(seed(path, 6));
+        const RecordSet records = all();
+        QCOMPARE(records.size(), std::size_t{502});
+        auto row = [&](std::int64_t id) { return *records.find(id); };
+        QCOMPARE(text(row(2), "employee_name"), std::string("Alice Ann"));
+        QVERIFY(text(row(2), "email").starts_with("bob@"));
+        QCOMPARE(text(row(2), "position"), std::string("Clerk\n"));
+        QCOMPARE(text(row(2), "skills"), std::string("Cook\n"));
+        QCOMPARE(text(row(3), "employee_name"), std::string("Carol"));
+        QVERIFY(text(row(3), "email").starts_with("Dan@"));
+        QCOMPARE(text(row(3), "position"), std::string("Baker"));
+        QCOMPARE(text(row(3), "skills"), std::string());
+        for (std::int64_t id = 4; id <= kLastSampleId; ++id) {
+            QCOMPARE(text(row(id), "employee_name"), std::string());
+            QCOMPARE(text(row(id), "position"), std::string());
+            QCOMPARE(text(row(id), "skills"), std::string());
+            QVERIFY(text(row(id), "email").starts_with("@"));
+            QVERIFY(text(row(id), "email").ends_with(".com"));
+        }
+    }
+
+    void a_missing_list_generates_nothing() {
+        QTemporaryDir folder;
+        const std::filesystem::path path = folder.path().toStdString();
+        write_file(path / "names.txt", "Alice\n");
+        TraceCapture trace;
+        QVERIFY(!seed(path, 7));
+        QCOMPARE(trace.lines().size(), std::size_t{2});
+        QCOMPARE(trace.lines()[1], "Cannot open word list " + (path / "positions.txt").string() +
+                                       " - no sample records generated");
+        QCOMPARE(all().size(), std::size_t{1});
+    }
+};
+
+QTEST_APPLESS_MAIN(TestSampleRecords)
+#include "test_sample_records.moc"

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -14,22 +15,43 @@
 namespace qm::gui {
 
 namespace {
+
 const QString kRecordFilter = QStringLiteral("Binary (*.dat)");
+
+// The chooser's answer: a cancel when it was dismissed, a failure when it was accepted without
+// giving a path.
+ChooserResult answer_of(QFileDialog& dialog) {
+    if (dialog.exec() != QDialog::Accepted)
+        return ChooserResult::cancelled();
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty() || files.front().isEmpty())
+        return ChooserResult::failed();
+    return ChooserResult::chosen(files.front());
 }
+
+// A name typed without any extension gets ".dat"; a folder or a name with a dot stays as it is.
+QString with_record_suffix(const QString& path) {
+    const QFileInfo info(path);
+    if (info.fileName().isEmpty() || info.fileName().contains(QLatin1Char('.')) || info.isDir())
+        return path;
+    return path + QStringLiteral(".dat");
+}
+
+} // namespace
 
 void QtDialogs::show_error(QWidget* parent, const QString& title, const QString& text) {
     QMessageBox::critical(parent, title, text, QMessageBox::Ok);
 }
 
 ChooserResult QtDialogs::save_record_file(QWidget* parent) {
-    QFileDialog dialog(parent);
+    QFileDialog dialog(parent, QString(), QDir::homePath(), kRecordFilter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(kRecordFilter);
-    // A name typed without an extension gets ".dat", as users of a "Binary (*.dat)" type expect.
     dialog.setDefaultSuffix(QStringLiteral("dat"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return ChooserResult::cancelled();
-    return ChooserResult::chosen(dialog.selectedFiles().front());
+    ChooserResult result = answer_of(dialog);
+    // A platform chooser may ignore the default suffix; the name gets it all the same.
+    if (result.kind == ChooserResult::Kind::Chosen)
+        result.path = with_record_suffix(result.path);
+    return result;
 }
 
 ChooserResult QtDialogs::open_record_file(QWidget* parent, const QString& title,
@@ -37,9 +59,7 @@ ChooserResult QtDialogs::open_record_file(QWidget* parent, const QString& title,
     QFileDialog dialog(parent, title, start_folder, kRecordFilter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return ChooserResult::cancelled();
-    return ChooserResult::chosen(dialog.selectedFiles().front());
+    return answer_of(dialog);
 }
 
 std::optional<AdminCredentials> QtDialogs::ask_admin_credentials(QWidget* parent) {

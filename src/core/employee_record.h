@@ -45,6 +45,15 @@ public:
             set(e.first, e.second);
     }
 
+    // Bulk load of entries whose keys the caller knows to be distinct: skips set()'s look-up.
+    static OrderedMap from_distinct(std::vector<Entry> entries) {
+        OrderedMap map;
+        map.m_entries = std::move(entries);
+        if (map.m_entries.size() > kLinearLimit)
+            map.build_index();
+        return map;
+    }
+
     void set(K key, V value) {
         if (auto pos = position(key)) {
             m_entries[*pos].second = std::move(value);

@@ -1,40 +1,72 @@
 #include "core/record_file.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <memory>
+#include <stdexcept>
 
 namespace qm::record_file {
+namespace {
 
-std::string encode(const RecordSet&) {
-    return {};
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+std::string errno_text(int err) {
+    return std::strerror(err);
 }
 
-DecodeResult decode(std::string_view) {
-    return {std::nullopt, "the reader is not built yet"};
-}
+} // namespace
 
 DecodeResult read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return {std::nullopt, "cannot open " + path + ": " + std::strerror(errno)};
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    File file(std::fopen(path.c_str(), "rb"));
+    if (!file)
+        return {std::nullopt, "cannot open " + path + ": " + errno_text(errno)};
+
+    // The size, when the file has one, lets the content arrive in a single read.
+    std::size_t hint = 0;
+    if (std::fseek(file.get(), 0, SEEK_END) == 0) {
+        const long end = std::ftell(file.get());
+        if (end > 0)
+            hint = static_cast<std::size_t>(end);
+        std::rewind(file.get());
+    }
+    std::string bytes;
+    bytes.resize(hint + 1);
+    std::size_t used = 0;
+    for (;;) {
+        used += std::fread(bytes.data() + used, 1, bytes.size() - used, file.get());
+        if (used < bytes.size())
+            break;
+        bytes.resize(bytes.size() * 2);
+    }
+    if (std::ferror(file.get()))
+        return {std::nullopt, "cannot read " + path + ": " + errno_text(errno)};
+    bytes.resize(used);
     return decode(bytes);
 }
 
 bool write_file(const std::string& path, const RecordSet& records, std::string* error) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    const std::string bytes = encode(records);
-    if (out)
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (out)
-        out.close();
-    if (!out) {
+    auto failed = [&](const std::string& message) {
         if (error)
-            *error = "cannot write " + path + ": " + std::strerror(errno);
+            *error = message;
         return false;
+    };
+    std::string bytes;
+    try {
+        bytes = encode(records);
+    } catch (const std::length_error& e) {
+        return failed(e.what());
     }
+    File file(std::fopen(path.c_str(), "wb"));
+    if (!file)
+        return failed("cannot open " + path + ": " + errno_text(errno));
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
+        return failed("cannot write " + path + ": " + errno_text(errno));
+    if (std::fclose(file.release()) != 0)
+        return failed("cannot write " + path + ": " + errno_text(errno));
     return true;
 }
 

@@ -1,0 +1,318 @@
+#include "core/record_file_objects.h"
+
+#include <cstring>
+#include <random>
+
+namespace qm::record_file::detail {
+namespace {
+
+// Maps up to this size are searched linearly.
+constexpr std::size_t kLinearLimit = 16;
+
+bool same_key(const Obj& a, const Obj& b) {
+    if (a.kind != b.kind)
+        return false;
+    switch (a.kind) {
+    case Kind::Int:
+        return a.num == b.num;
+    case Kind::Text:
+        return a.len == b.len && (a.text == b.text || std::memcmp(a.text, b.text, a.len) == 0);
+    default:
+        return true;
+    }
+}
+
+std::uint64_t key_bit(const Obj& o) {
+    unsigned bucket = 0;
+    if (o.kind == Kind::Int)
+        bucket = static_cast<unsigned>(o.num);
+    else if (o.kind == Kind::Text && o.len > 0)
+        bucket = o.len * 7u + static_cast<unsigned char>(o.text[0]) +
+                 static_cast<unsigned char>(o.text[o.len - 1]) * 3u;
+    return std::uint64_t{1} << (bucket & 63);
+}
+
+// A per-process seed keeps crafted keys from piling into one hash bucket.
+std::uint64_t mix(std::uint64_t x) {
+    static const std::uint64_t seed =
+        std::random_device{}() | (std::uint64_t{std::random_device{}()} << 32);
+    x ^= seed;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
+
+Value to_value(const Obj& o) {
+    switch (o.kind) {
+    case Kind::Int:
+        return o.num;
+    case Kind::Text:
+        return Value{std::in_place_type<std::string>, o.view()};
+    default:
+        return {};
+    }
+}
+
+std::size_t text_bytes(const Value& v) {
+    const auto* s = std::get_if<std::string>(&v);
+    return s ? s->size() : 0;
+}
+
+} // namespace
+
+void Memo::put(std::uint64_t index, const Obj& value) {
+    if (index < m_dense.size()) {
+        m_dense[index] = value;
+    } else if (index == m_dense.size()) {
+        if (!m_sparse.empty())
+            m_sparse.erase(index);
+        m_dense.push_back(value);
+    } else {
+        m_sparse[index] = value;
+    }
+}
+
+const Obj* Memo::get(std::uint64_t index) const {
+    if (index < m_dense.size())
+        return &m_dense[index];
+    auto it = m_sparse.find(index);
+    return it == m_sparse.end() ? nullptr : &it->second;
+}
+
+std::size_t KeyHash::operator()(const Obj& o) const {
+    switch (o.kind) {
+    case Kind::Int:
+        return mix(static_cast<std::uint64_t>(o.num));
+    case Kind::Text:
+        return mix(std::hash<std::string_view>{}(o.view()) ^ 0x5bd1e995ULL);
+    default:
+        return mix(0);
+    }
+}
+
+bool KeyEq::operator()(const Obj& a, const Obj& b) const {
+    return same_key(a, b);
+}
+
+std::size_t Maps::create() {
+    m_maps.push_back(MapObj{});
+    return m_maps.size() - 1;
+}
+
+void Maps::clear() {
+    m_maps.clear();
+    m_records.clear();
+    m_segments.clear();
+    m_pool.clear();
+    m_indices.clear();
+}
+
+void Maps::charge(std::size_t bytes) {
+    m_spent += bytes;
+    if (m_spent > m_budget)
+        fail("the records would take more than %zu bytes of memory, too many for a file of this "
+             "size",
+             m_budget);
+}
+
+void Maps::set_pairs(std::size_t index, const Obj* pairs, std::size_t count) {
+    MapObj& map = m_maps[index];
+    for (std::size_t i = 0; i < count; ++i)
+        set(map, pairs[2 * i], pairs[2 * i + 1], count);
+}
+
+void Maps::set(MapObj& map, const Obj& key, const Obj& value, std::size_t hint) {
+    const bool field = key.kind == Kind::Text && value.kind != Kind::Map;
+    if (map.form == Form::Fresh) {
+        if (field && m_build_records) {
+            map.form = Form::Record;
+            map.slot = m_records.size();
+            m_records.emplace_back();
+            m_records.back().fields.reserve(hint < kLinearLimit ? hint : kLinearLimit);
+        } else {
+            map.form = Form::Generic;
+        }
+    }
+    if (map.form == Form::Record) {
+        if (field) {
+            record_set(map, key, value);
+            return;
+        }
+        to_generic(map);
+    }
+    generic_set(map, key, value);
+}
+
+void Maps::record_set(MapObj& map, const Obj& key, const Obj& value) {
+    RecordFields& record = m_records[map.slot];
+    auto& fields = record.fields;
+    const std::uint64_t bit = key_bit(key);
+    if (map.key_bits & bit) {
+        for (auto& [name, old] : fields) {
+            if (name == key.view()) {
+                record.bytes -= text_bytes(old);
+                record.bytes += value.kind == Kind::Text ? value.len : 0;
+                charge(value.kind == Kind::Text ? value.len : 0);
+                old = to_value(value);
+                return;
+            }
+        }
+    }
+    if (fields.size() == kLinearLimit) {
+        to_generic(map);
+        generic_set(map, key, value);
+        return;
+    }
+    const std::size_t cost =
+        sizeof(EmployeeRecord::Entry) + key.len + (value.kind == Kind::Text ? value.len : 0);
+    charge(cost);
+    record.bytes += cost;
+    if (value.kind == Kind::Text)
+        fields.emplace_back(
+            std::piecewise_construct, std::forward_as_tuple(key.text, key.len),
+            std::forward_as_tuple(std::in_place_type<std::string>, value.text, value.len));
+    else
+        fields.emplace_back(std::piecewise_construct, std::forward_as_tuple(key.text, key.len),
+                            std::forward_as_tuple(to_value(value)));
+    map.key_bits |= bit;
+}
+
+// The record's fields stay where they are; the generic entries point at their texts.
+void Maps::to_generic(MapObj& map) {
+    const auto& fields = m_records[map.slot].fields;
+    map.form = Form::Generic;
+    map.slot = kNil;
+    map.key_bits = 0;
+    map.ascending = false;
+    for (const auto& [name, value] : fields) {
+        Obj v;
+        if (const auto* i = std::get_if<std::int64_t>(&value))
+            v = Obj::integer(*i);
+        else if (const auto* s = std::get_if<std::string>(&value))
+            v = Obj::string(s->data(), s->size());
+        generic_set(map, Obj::string(name.data(), name.size()), v);
+    }
+}
+
+void Maps::generic_set(MapObj& map, const Obj& key, const Obj& value) {
+    const std::size_t found = generic_find(map, key);
+    if (found != kNil) {
+        m_pool[found].second = value;
+        return;
+    }
+    if (map.ascending && (key.kind != Kind::Int || (map.size > 0 && key.num <= map.greatest)))
+        map.ascending = false;
+    if (key.kind == Kind::Int)
+        map.greatest = key.num;
+    map.key_bits |= key_bit(key);
+    if (map.last != kNil &&
+        m_segments[map.last].begin + m_segments[map.last].count == m_pool.size()) {
+        ++m_segments[map.last].count;
+    } else {
+        m_segments.push_back({m_pool.size(), 1});
+        if (map.last == kNil)
+            map.first = m_segments.size() - 1;
+        else
+            m_segments[map.last].next = m_segments.size() - 1;
+        map.last = m_segments.size() - 1;
+    }
+    m_pool.emplace_back(key, value);
+    ++map.size;
+    if (map.slot != kNil)
+        m_indices[map.slot]->emplace(key, m_pool.size() - 1);
+}
+
+// The pool position of the key's entry, or kNil.
+std::size_t Maps::generic_find(MapObj& map, const Obj& key) {
+    if (map.size == 0)
+        return kNil;
+    if (map.ascending && key.kind == Kind::Int && key.num > map.greatest)
+        return kNil;
+    if (map.slot == kNil && map.size > kLinearLimit)
+        build_index(map);
+    if (map.slot != kNil) {
+        const KeyIndex& index = *m_indices[map.slot];
+        auto it = index.find(key);
+        return it == index.end() ? kNil : it->second;
+    }
+    if (!(map.key_bits & key_bit(key)))
+        return kNil;
+    for (std::size_t s = map.first; s != kNil; s = m_segments[s].next) {
+        const Segment& seg = m_segments[s];
+        for (std::size_t i = seg.begin; i < seg.begin + seg.count; ++i)
+            if (same_key(m_pool[i].first, key))
+                return i;
+    }
+    return kNil;
+}
+
+void Maps::build_index(MapObj& map) {
+    auto index = std::make_unique<KeyIndex>();
+    index->reserve(map.size * 2);
+    for (std::size_t s = map.first; s != kNil; s = m_segments[s].next) {
+        const Segment& seg = m_segments[s];
+        for (std::size_t i = seg.begin; i < seg.begin + seg.count; ++i)
+            index->emplace(m_pool[i].first, i);
+    }
+    m_indices.push_back(std::move(index));
+    map.slot = m_indices.size() - 1;
+}
+
+std::vector<EmployeeRecord::Entry> Maps::generic_fields(const MapObj& map, std::int64_t key) {
+    std::vector<EmployeeRecord::Entry> fields;
+    fields.reserve(map.size);
+    for_each(map, [&](const Obj& name, const Obj& value) {
+        if (name.kind != Kind::Text)
+            fail("the record under key %lld has a field name that is not a text",
+                 static_cast<long long>(key));
+        if (value.kind == Kind::Map)
+            fail("the record under key %lld has a field whose value is a map",
+                 static_cast<long long>(key));
+        charge(sizeof(EmployeeRecord::Entry) + name.len +
+               (value.kind == Kind::Text ? value.len : 0));
+        fields.emplace_back(std::string(name.view()), to_value(value));
+    });
+    return fields;
+}
+
+RecordSet Maps::to_record_set(std::size_t index) {
+    const MapObj& outer = m_maps[index];
+    if (outer.form == Form::Fresh)
+        return {};
+    if (outer.form == Form::Record)
+        fail("the file's map has a key that is not an integer");
+
+    // A record referenced once gives its fields away; further references copy them.
+    std::vector<std::uint32_t> references(m_records.size(), 0);
+    for_each(outer, [&](const Obj&, const Obj& value) {
+        if (value.kind == Kind::Map && m_maps[value.map_index()].form == Form::Record)
+            ++references[m_maps[value.map_index()].slot];
+    });
+
+    std::vector<RecordSet::Entry> rows;
+    rows.reserve(outer.size);
+    for_each(outer, [&](const Obj& key, const Obj& value) {
+        if (key.kind != Kind::Int)
+            fail("the file's map has a key that is not an integer");
+        if (value.kind != Kind::Map)
+            fail("the value under key %lld is not a map", static_cast<long long>(key.num));
+        charge(sizeof(RecordSet::Entry));
+        const MapObj& map = m_maps[value.map_index()];
+        std::vector<EmployeeRecord::Entry> fields;
+        if (map.form == Form::Record) {
+            RecordFields& record = m_records[map.slot];
+            if (--references[map.slot] == 0) {
+                fields = std::move(record.fields);
+            } else {
+                charge(record.bytes);
+                fields = record.fields;
+            }
+        } else if (map.form == Form::Generic) {
+            fields = generic_fields(map, key.num);
+        }
+        rows.emplace_back(key.num, EmployeeRecord::from_distinct(std::move(fields)));
+    });
+    return RecordSet::from_distinct(std::move(rows));
+}
+
+} // namespace qm::record_file::detail

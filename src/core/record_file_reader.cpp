@@ -1,0 +1,320 @@
+#include "core/record_file.h"
+#include "core/record_file_objects.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm::record_file {
+namespace {
+
+using detail::fail;
+using detail::Kind;
+using detail::Obj;
+
+bool valid_utf8(const unsigned char* s, std::size_t n) {
+    std::size_t i = 0;
+    while (i < n) {
+        while (n - i >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, s + i, 8);
+            if (word & 0x8080808080808080ULL)
+                break;
+            i += 8;
+        }
+        if (i == n)
+            return true;
+        const unsigned char c = s[i];
+        auto cont = [&](std::size_t k) { return (s[i + k] & 0xC0) == 0x80; };
+        if (c < 0x80) {
+            ++i;
+        } else if (c < 0xC2) {
+            return false;
+        } else if (c < 0xE0) {
+            if (n - i < 2 || !cont(1))
+                return false;
+            i += 2;
+        } else if (c < 0xF0) {
+            if (n - i < 3 || !cont(2))
+                return false;
+            const unsigned char c1 = s[i + 1];
+            // No overlong forms, no surrogates.
+            if (c == 0xE0   ? (c1 < 0xA0 || c1 > 0xBF)
+                : c == 0xED ? (c1 < 0x80 || c1 > 0x9F)
+                            : !cont(1))
+                return false;
+            i += 3;
+        } else if (c < 0xF5) {
+            if (n - i < 4 || !cont(2) || !cont(3))
+                return false;
+            const unsigned char c1 = s[i + 1];
+            // No overlong forms, nothing above U+10FFFF.
+            if (c == 0xF0   ? (c1 < 0x90 || c1 > 0xBF)
+                : c == 0xF4 ? (c1 < 0x80 || c1 > 0x8F)
+                            : !cont(1))
+                return false;
+            i += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// While decoding, a memo reference copies nothing; but in the RecordSet every reference to a
+// record or a text becomes a copy of its own. The RecordSet may take at most this much memory:
+// a fixed allowance plus a multiple of the input's size that files written from real rows stay
+// far below (the writer's own files need less than 30 times their size).
+constexpr std::size_t kExpansionAllowance = std::size_t{32} << 20;
+constexpr std::size_t kExpansionFactor = 64;
+
+// Decodes the streams of one input, one after another; the first complete one gives the
+// RecordSet.
+class Decoder {
+public:
+    explicit Decoder(std::string_view in)
+        : m_data(reinterpret_cast<const unsigned char*>(in.data())), m_size(in.size()),
+          m_limit(in.size()), m_maps(kExpansionAllowance + kExpansionFactor * in.size()) {}
+
+    RecordSet run() {
+        if (m_size == 0)
+            fail("the file is empty");
+        for (;;) {
+            if (m_pos == m_limit) {
+                if (m_limit == m_size)
+                    break;
+                m_limit = m_size;
+                m_in_frame = false;
+                continue;
+            }
+            m_op_pos = m_pos;
+            m_op = m_data[m_pos++];
+            step();
+        }
+        if (!m_records)
+            fail("no stream in the file is complete");
+        return std::move(*m_records);
+    }
+
+private:
+    const unsigned char* take(std::size_t n) {
+        if (n > m_limit - m_pos) {
+            if (n > m_size - m_pos)
+                fail("the file ends inside opcode 0x%02X at byte %zu", m_op, m_op_pos);
+            fail("opcode 0x%02X at byte %zu runs past the end of its frame", m_op, m_op_pos);
+        }
+        const unsigned char* p = m_data + m_pos;
+        m_pos += n;
+        return p;
+    }
+
+    static std::uint64_t le(const unsigned char* p, std::size_t n) {
+        std::uint64_t v = 0;
+        for (std::size_t i = n; i-- > 0;)
+            v = (v << 8) | p[i];
+        return v;
+    }
+
+    // Items below the last mark are out of reach until a 0x75 removes that mark.
+    std::size_t fence() const { return m_marks.empty() ? 0 : m_marks.back(); }
+
+    void need(std::size_t n) const {
+        if (m_stack.size() - fence() < n)
+            fail("opcode 0x%02X at byte %zu needs more items than the stack holds", m_op, m_op_pos);
+    }
+
+    void push(const Obj& o) { m_stack.push_back(o); }
+
+    void push_text(std::size_t n) {
+        if (n > m_limit - m_pos) {
+            if (n > m_size - m_pos)
+                fail("the text at byte %zu declares %zu bytes but only %zu are left", m_op_pos, n,
+                     m_size - m_pos);
+            fail("the text at byte %zu runs past the end of its frame", m_op_pos);
+        }
+        const unsigned char* p = take(n);
+        if (!valid_utf8(p, n))
+            fail("the text at byte %zu is not valid UTF-8", m_op_pos);
+        push(Obj::string(reinterpret_cast<const char*>(p), static_cast<std::uint32_t>(n)));
+    }
+
+    void push_long(std::size_t n) {
+        const unsigned char* p = take(n);
+        if (n == 0) {
+            push(Obj::integer(0));
+            return;
+        }
+        const std::size_t low = n < 8 ? n : 8;
+        std::uint64_t u = le(p, low);
+        if (low < 8 && (p[low - 1] & 0x80))
+            u |= ~std::uint64_t{0} << (8 * low);
+        // Bytes past the eighth may only repeat the sign.
+        const unsigned char sign = (u >> 63) ? 0xFF : 0x00;
+        for (std::size_t i = 8; i < n; ++i)
+            if (p[i] != sign)
+                fail("the integer at byte %zu does not fit in 64 bits", m_op_pos);
+        push(Obj::integer(static_cast<std::int64_t>(u)));
+    }
+
+    void push_memo(std::uint64_t index) {
+        const Obj* o = m_memo.get(index);
+        if (!o)
+            fail("memo index %llu at byte %zu is not set", static_cast<unsigned long long>(index),
+                 m_op_pos);
+        push(*o);
+    }
+
+    void store_memo(std::uint64_t index) {
+        need(1);
+        m_memo.put(index, m_stack.back());
+    }
+
+    std::size_t target_map(const Obj& o) const {
+        if (o.kind != Kind::Map)
+            fail("opcode 0x%02X at byte %zu puts items into something that is not a map", m_op,
+                 m_op_pos);
+        return o.map_index();
+    }
+
+    // Sets the pairs of stack items from first on into the map; keys may not be maps.
+    void set_pairs(std::size_t map, std::size_t first) {
+        for (std::size_t i = first; i < m_stack.size(); i += 2)
+            if (m_stack[i].kind == Kind::Map)
+                fail("opcode 0x%02X at byte %zu uses a map as a key", m_op, m_op_pos);
+        m_maps.set_pairs(map, m_stack.data() + first, (m_stack.size() - first) / 2);
+        m_stack.resize(first);
+    }
+
+    void set_items() {
+        if (m_marks.empty())
+            fail("0x75 at byte %zu has no mark", m_op_pos);
+        const std::size_t mark = m_marks.back();
+        if ((m_stack.size() - mark) % 2 != 0)
+            fail("0x75 at byte %zu has an odd number of items above its mark", m_op_pos);
+        m_marks.pop_back();
+        if (mark == fence())
+            fail("opcode 0x%02X at byte %zu needs more items than the stack holds", m_op, m_op_pos);
+        set_pairs(target_map(m_stack[mark - 1]), mark);
+    }
+
+    void step() {
+        switch (m_op) {
+        case kProto: {
+            const unsigned version = *take(1);
+            if (version > kHighestVersion)
+                fail("version %u at byte %zu is above %u", version, m_op_pos,
+                     unsigned{kHighestVersion});
+            break;
+        }
+        case kFrame: {
+            if (m_in_frame)
+                fail("a frame begins at byte %zu inside another frame", m_op_pos);
+            const std::uint64_t length = le(take(8), 8);
+            if (length > m_size - m_pos)
+                fail("the frame at byte %zu declares %llu bytes but only %zu are left", m_op_pos,
+                     static_cast<unsigned long long>(length), m_size - m_pos);
+            m_in_frame = true;
+            m_limit = m_pos + static_cast<std::size_t>(length);
+            break;
+        }
+        case kEmptyMap:
+            push(Obj::map(m_maps.create()));
+            break;
+        case kMemoize:
+            need(1);
+            m_memo.append(m_stack.back());
+            break;
+        case kPut:
+            store_memo(*take(1));
+            break;
+        case kLongPut:
+            store_memo(le(take(4), 4));
+            break;
+        case kGet:
+            push_memo(*take(1));
+            break;
+        case kLongGet:
+            push_memo(le(take(4), 4));
+            break;
+        case kMark:
+            m_marks.push_back(m_stack.size());
+            break;
+        case kSetItems:
+            set_items();
+            break;
+        case kSetItem: {
+            need(3);
+            const std::size_t top = m_stack.size();
+            set_pairs(target_map(m_stack[top - 3]), top - 2);
+            break;
+        }
+        case kInt1:
+            push(Obj::integer(*take(1)));
+            break;
+        case kInt2:
+            push(Obj::integer(static_cast<std::int64_t>(le(take(2), 2))));
+            break;
+        case kInt4:
+            push(Obj::integer(
+                static_cast<std::int32_t>(static_cast<std::uint32_t>(le(take(4), 4)))));
+            break;
+        case kLong:
+            push_long(*take(1));
+            break;
+        case kShortText:
+            push_text(*take(1));
+            break;
+        case kText:
+            push_text(static_cast<std::size_t>(le(take(4), 4)));
+            break;
+        case kNone:
+            push(Obj{});
+            break;
+        case kStop:
+            need(1);
+            if (!m_records) {
+                const Obj& top = m_stack.back();
+                if (top.kind != Kind::Map)
+                    fail("the file's object is not a map");
+                m_records = m_maps.to_record_set(top.map_index());
+                m_maps.build_records(false);
+            }
+            m_stack.clear();
+            m_marks.clear();
+            m_memo.clear();
+            m_maps.clear();
+            break;
+        default:
+            fail("unknown opcode 0x%02X at byte %zu", m_op, m_op_pos);
+        }
+    }
+
+    const unsigned char* m_data;
+    std::size_t m_size;
+    std::size_t m_pos = 0;
+    // The end of the open frame, or of the input when no frame is open.
+    std::size_t m_limit;
+    bool m_in_frame = false;
+    std::size_t m_op_pos = 0;
+    unsigned m_op = 0;
+
+    std::vector<Obj> m_stack;
+    std::vector<std::size_t> m_marks;
+    detail::Memo m_memo;
+    detail::Maps m_maps;
+    std::optional<RecordSet> m_records;
+};
+
+} // namespace
+
+DecodeResult decode(std::string_view bytes) {
+    try {
+        return {Decoder(bytes).run(), {}};
+    } catch (const detail::Unreadable& e) {
+        return {std::nullopt, e.reason};
+    }
+}
+
+} // namespace qm::record_file

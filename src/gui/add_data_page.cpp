@@ -1,13 +1,147 @@
 #include "gui/add_data_page.h"
 
+#include "core/console.h"
 #include "gui/footer_bar.h"
+#include "gui/masked_field.h"
 #include "gui/nav_bar.h"
+#include "gui/navigation.h"
+#include "gui/style.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 
 namespace qm::gui {
 
-AddData::AddData(MainWindow& window, EmployeeRecord user_info) : Page(window, std::move(user_info)) {
-    new NavBar(window, this->user_info());
+namespace {
+
+constexpr int kInputSpacing = 5;
+constexpr int kButtonInnerSpacing = 15;
+constexpr int kButtonOuterSpacing = 5;
+constexpr int kContentSpacingBelow = 30;
+
+// A bare holder that keeps `margins` of empty space around `inner`, for spacing outside a
+// widget that the grid itself cannot give one cell.
+QWidget* spaced(QWidget* parent, QWidget* inner, QMargins margins) {
+    auto* holder = new QWidget(parent);
+    auto* layout = new QHBoxLayout(holder);
+    layout->setContentsMargins(margins);
+    layout->setSpacing(0);
+    inner->setParent(holder);
+    layout->addWidget(inner);
+    return holder;
+}
+
+std::string text_of(const QString& text) {
+    return text.toStdString();
+}
+
+} // namespace
+
+AddData::AddData(MainWindow& window, EmployeeRecord user_info)
+    : Page(window, std::move(user_info)) {
+    QFrame* header = make_frame(&window);
+    QFrame* content = make_frame(&window);
+    content->setObjectName(QStringLiteral("add_data_content"));
     new Footer(window, QStringLiteral("Please Enter ALL Fields CORRECTLY in Order to Save Data."));
+    m_flags = new FormFlags(*context().dialogs, this);
+    m_flags->set_report([](const FormatFlags& flags) { trace({flags_line(flags)}); });
+    auto* nav = new NavBar(window, this->user_info());
+
+    QGridLayout* grid = grid_of(content);
+    grid->setRowStretch(0, 1);
+    grid->setRowStretch(8, 1);
+    grid->setColumnStretch(0, 1);
+
+    auto* title = new QLabel(QStringLiteral("Add Data"), header);
+    title->setFont(times_font(35, true));
+    grid_of(header)->addWidget(title, 1, 0);
+
+    int row = 0;
+    auto add_row = [&](const QString& label_text, auto* input) {
+        auto* label = new QLabel(label_text, content);
+        label->setFont(times_font(20));
+        grid->addWidget(label, row, 0, sticky("w"));
+        grid->addWidget(input, row, 1, sticky("ew"));
+        // Vertical spacing above and below the input, which sits centred in its row.
+        grid->setRowMinimumHeight(row, input->sizeHint().height() + 2 * kInputSpacing);
+        ++row;
+        return input;
+    };
+    m_name = add_row(QStringLiteral("Employee Name"), new QLineEdit(content));
+    m_password = add_row(QStringLiteral("Password"), new QLineEdit(content));
+    m_password->setEchoMode(QLineEdit::Password);
+    m_password->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    m_position = add_row(QStringLiteral("Position"), new QLineEdit(content));
+    m_ssn = add_row(QStringLiteral("SSN"), new MaskedField(FieldKind::Ssn, *m_flags, content));
+    m_home_address = add_row(QStringLiteral("Home Address"), new QLineEdit(content));
+    m_email = add_row(QStringLiteral("Email"), new EmailField(*m_flags, content));
+    m_phone = add_row(QStringLiteral("Phone Number"),
+                      new MaskedField(FieldKind::PhoneNumber, *m_flags, content));
+    m_skills = add_row(QStringLiteral("Skills"), new TextBox(content));
+
+    const QMargins button_spacing(kButtonOuterSpacing, 0, kButtonOuterSpacing, 0);
+    m_cancel = make_button(QStringLiteral("Cancel"), content);
+    add_inner_spacing(m_cancel, 0, kButtonInnerSpacing);
+    grid->addWidget(spaced(content, m_cancel, button_spacing), 8, 0, sticky("ew"));
+    const EmployeeRecord& who = this->user_info();
+    connect(m_cancel, &QPushButton::clicked, &window, [&window, who] { show_home(window, who); });
+
+    m_add_data = make_button(QStringLiteral("Add Data"), content);
+    add_inner_spacing(m_add_data, 0, kButtonInnerSpacing);
+    m_add_data_cell = spaced(content, m_add_data, button_spacing);
+    grid->addWidget(m_add_data_cell, 8, 1, sticky("ew"));
+    m_add_data_cell->hide();
+    connect(m_add_data, &QPushButton::clicked, this, &AddData::add_data);
+
+    window.setFocus();
+    auto& bindings = WindowBindings::of(&window);
+    for (auto type : {QEvent::KeyRelease, QEvent::KeyPress, QEvent::FocusOut, QEvent::FocusIn})
+        bindings.bind(type, [this](QEvent*) { form_validation(); });
+
+    window.grid()->addWidget(header, 1, 0, sticky(""));
+    // Half a pixel of border rounds to one.
+    add_highlight_border(content, 1);
+    QWidget* placed = spaced(&window, content, QMargins(0, 0, 0, kContentSpacingBelow));
+    window.grid()->addWidget(placed, 2, 0, sticky(""));
+    header->show();
+    placed->show();
+
+    // The header bar was created before the form, but the form's inputs and buttons come first.
+    set_tab_order({m_name, m_password, m_position, m_ssn, m_home_address, m_email, m_phone,
+                   m_skills, m_cancel, m_add_data, nav->log_out_button()});
+}
+
+const FormatFlags& AddData::format_bool() const {
+    return m_flags->format_bool();
+}
+
+bool AddData::form_is_valid() const {
+    const QString skills = m_skills->content();
+    return !m_name->text().isEmpty() && !m_password->text().isEmpty() &&
+           !m_position->text().isEmpty() && !m_home_address->text().isEmpty() &&
+           !skills.isEmpty() && skills != QStringLiteral("\n") && m_flags->all();
+}
+
+void AddData::form_validation() {
+    m_add_data_cell->setVisible(form_is_valid());
+}
+
+void AddData::add_data() {
+    auto store = open_store(context());
+    if (!store)
+        return;
+    EmployeeRecord named;
+    named.set("employee_name", text_of(m_name->text()));
+    named.set("password", text_of(m_password->text()));
+    named.set("position", text_of(m_position->text()));
+    named.set("ssn", text_of(m_ssn->content()));
+    named.set("home_address", text_of(m_home_address->text()));
+    named.set("email", text_of(m_email->content()));
+    named.set("phone_number", text_of(m_phone->content()));
+    named.set("skills", text_of(m_skills->content()));
+    store->insert({}, named);
 }
 
 } // namespace qm::gui

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QTextCursor>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qm::gui {
@@ -99,6 +100,11 @@ QSize TextBox::sizeHint() const {
     const double height = lines_high() * metrics.lineSpacing() + margin;
     return {static_cast<int>(std::ceil(width)) + frame,
             static_cast<int>(std::ceil(height)) + frame};
+}
+
+QSize TextBox::minimumSizeHint() const {
+    const QSize base = QPlainTextEdit::minimumSizeHint();
+    return {base.width(), std::min(base.height(), sizeHint().height())};
 }
 
 void TextBox::keyPressEvent(QKeyEvent* event) {

@@ -57,6 +57,8 @@ public:
     void set_content(const QString& text);
 
     QSize sizeHint() const override;
+    // Low enough for a box of fewer lines than the scroll bars would otherwise ask room for.
+    QSize minimumSizeHint() const override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -2,6 +2,7 @@
 // window-wide handlers, the release rule, focus-out error boxes and Ctrl+Tab.
 
 #include "support/gui_harness.h"
+#include "support/key_typing.h"
 
 #include "gui/masked_field.h"
 
@@ -10,6 +11,7 @@
 
 using namespace qm;
 using namespace qm::gui;
+using qm::test::type_keys;
 
 namespace {
 
@@ -71,22 +73,6 @@ struct Form {
                                         : static_cast<MaskedField*>(field(kind))->content();
     }
 };
-
-// Keys as in the rule tables: "\b" Backspace, "⇧" Shift, "\t" Tab, "\n" Return.
-void type_keys(QWidget* widget, const QString& keys) {
-    for (char32_t c : keys.toStdU32String()) {
-        if (c == U'\b')
-            QTest::keyClick(widget, Qt::Key_Backspace);
-        else if (c == U'\u21e7')
-            QTest::keyClick(widget, Qt::Key_Shift);
-        else if (c == U'\t')
-            QTest::keyClick(widget, Qt::Key_Tab);
-        else if (c == U'\n')
-            QTest::keyClick(widget, Qt::Key_Return);
-        else
-            QTest::keyClick(widget, static_cast<char>(c));
-    }
-}
 
 void set_start(Form& form, FieldKind kind, const QString& start) {
     if (kind == FieldKind::Email)

@@ -1,0 +1,390 @@
+// The Add Data page end to end on a real database file: when its button is offered, what it
+// stores, Cancel and Log Out, the flags line and the error boxes.
+
+#include "support/gui_harness.h"
+#include "support/key_typing.h"
+
+#include "gui/add_data_page.h"
+#include "gui/home_page.h"
+#include "gui/login_page.h"
+#include "gui/masked_field.h"
+
+#include <QDir>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace qm;
+using namespace qm::gui;
+using qm::test::Harness;
+using qm::test::type_keys;
+
+namespace {
+
+// What the user types into the eight inputs, in form order.
+struct Entry {
+    QString name = "Jane Roe";
+    QString password = "s3cret";
+    QString position = "Clerk";
+    QString ssn = "123456789";
+    QString home_address = "1 Main St";
+    QString email = "jane.roe@example.com";
+    QString phone = "5551234567";
+    QString skills = "Typing\nFiling";
+};
+
+AddData* open_add_data(Harness& h) {
+    h.start();
+    h.sign_in_as_admin();
+    QTest::mouseClick(h.button("Add Data"), Qt::LeftButton);
+    return h.page<AddData>();
+}
+
+void fill(AddData* page, const Entry& e) {
+    const std::pair<QWidget*, QString> inputs[] = {{page->name_entry(), e.name},
+                                                   {page->password_entry(), e.password},
+                                                   {page->position_entry(), e.position},
+                                                   {page->ssn_field(), e.ssn},
+                                                   {page->home_address_entry(), e.home_address},
+                                                   {page->email_field(), e.email},
+                                                   {page->phone_field(), e.phone},
+                                                   {page->skills_box(), e.skills}};
+    for (const auto& [widget, keys] : inputs) {
+        widget->setFocus(Qt::TabFocusReason);
+        type_keys(widget, keys);
+    }
+}
+
+bool offered(AddData* page) {
+    return page->add_data_button()->isVisible();
+}
+
+RecordSet stored(Harness& h) {
+    Database store(h.store().path());
+    return store.select_all().value_or(RecordSet{});
+}
+
+QStringList lines_of(const TraceCapture& capture) {
+    QStringList out;
+    for (const auto& l : capture.lines())
+        out << QString::fromStdString(l);
+    return out;
+}
+
+const QString kNoFlags = "{'ssn': False, 'email': False, 'phone_number': False}";
+
+} // namespace
+
+class TestAddDataPage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void layout_and_first_state() {
+        Harness h;
+        AddData* page = open_add_data(h);
+        QVERIFY(page);
+        QCOMPARE(QApplication::focusWidget(), &h.window());
+        QVERIFY(!offered(page));
+        QVERIFY(h.button("Cancel"));
+
+        QLabel* title = nullptr;
+        for (auto* label : h.window().findChildren<QLabel*>())
+            if (label->text() == "Add Data")
+                title = label;
+        QVERIFY(title);
+        QCOMPARE(title->font().family(), QString("Times"));
+        QCOMPARE(title->font().pointSize(), 35);
+        QVERIFY(title->font().underline());
+
+        auto* grid = qobject_cast<QGridLayout*>(page->name_entry()->parentWidget()->layout());
+        QVERIFY(grid);
+        const QStringList labels{"Employee Name", "Password", "Position",     "SSN",
+                                 "Home Address",  "Email",    "Phone Number", "Skills"};
+        const QList<QWidget*> inputs{page->name_entry(),         page->password_entry(),
+                                     page->position_entry(),     page->ssn_field(),
+                                     page->home_address_entry(), page->email_field(),
+                                     page->phone_field(),        page->skills_box()};
+        for (int row = 0; row < labels.size(); ++row) {
+            auto* label = qobject_cast<QLabel*>(grid->itemAtPosition(row, 0)->widget());
+            QVERIFY(label);
+            QCOMPARE(label->text(), labels[row]);
+            QCOMPARE(label->font().pointSize(), 20);
+            QCOMPARE(grid->itemAtPosition(row, 1)->widget(), inputs[row]);
+            // Every input takes the width of the column the text boxes set.
+            QCOMPARE(inputs[row]->width(), page->skills_box()->width());
+        }
+        QVERIFY(page->ssn_field()->height() <
+                2 * page->ssn_field()->fontMetrics().lineSpacing() + 20);
+        QVERIFY(page->skills_box()->height() >
+                20 * page->skills_box()->fontMetrics().lineSpacing());
+        QCOMPARE(page->phone_field()->height(), page->ssn_field()->height());
+
+        page->password_entry()->setFocus();
+        type_keys(page->password_entry(), "abcd");
+        QCOMPARE(page->password_entry()->displayText(), QString("****"));
+    }
+
+    // Tab visits the eight inputs and both buttons before the header bar's "Log Out".
+    void keyboard_order() {
+        Harness h;
+        AddData* page = open_add_data(h);
+        fill(page, Entry{});
+        QVERIFY(offered(page));
+        QList<QWidget*> chain{page->name_entry()};
+        for (int i = 0; i < 11; ++i) {
+            QWidget* w = chain.last()->nextInFocusChain();
+            while (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisible())
+                w = w->nextInFocusChain();
+            chain << w;
+        }
+        QCOMPARE(chain, (QList<QWidget*>{
+                            page->name_entry(), page->password_entry(), page->position_entry(),
+                            page->ssn_field(), page->home_address_entry(), page->email_field(),
+                            page->phone_field(), page->skills_box(), page->cancel_button(),
+                            page->add_data_button(), h.button("Log Out"), page->name_entry()}));
+    }
+
+    void button_offered_only_for_a_valid_form_data() {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("all filled") << -1 << "" << true;
+        const char* names[] = {"name",         "password", "position", "ssn",
+                               "home address", "email",    "phone",    "skills"};
+        for (int field = 0; field < 8; ++field)
+            QTest::addRow("%s empty", names[field]) << field << "" << false;
+        QTest::newRow("name of spaces") << 0 << "   " << true;
+        QTest::newRow("password of spaces") << 1 << " " << true;
+        QTest::newRow("position of spaces") << 2 << "  " << true;
+        QTest::newRow("home address of spaces") << 4 << " " << true;
+        QTest::newRow("ssn short") << 3 << "12345678" << false;
+        QTest::newRow("email without a last part") << 5 << "jane@example" << false;
+        QTest::newRow("phone short") << 6 << "555123456" << false;
+        QTest::newRow("skills one line break") << 7 << "\n" << false;
+        QTest::newRow("skills two line breaks") << 7 << "\n\n" << true;
+        QTest::newRow("skills x and a line break") << 7 << "x\n" << true;
+        QTest::newRow("skills a space") << 7 << " " << true;
+    }
+
+    void button_offered_only_for_a_valid_form() {
+        QFETCH(int, field);
+        QFETCH(QString, keys);
+        QFETCH(bool, shown);
+        Harness h;
+        AddData* page = open_add_data(h);
+        Entry e;
+        QString* values[] = {&e.name,         &e.password, &e.position, &e.ssn,
+                             &e.home_address, &e.email,    &e.phone,    &e.skills};
+        if (field >= 0)
+            *values[field] = keys;
+        fill(page, e);
+        QCOMPARE(offered(page), shown);
+        QCOMPARE(page->form_is_valid(), shown);
+    }
+
+    // Contents that look right but were never typed into leave the flags false.
+    void masked_fields_must_be_typed_into() {
+        Harness h;
+        AddData* page = open_add_data(h);
+        Entry e;
+        e.ssn = e.email = e.phone = "";
+        fill(page, e);
+        page->ssn_field()->set_content("12-345-6789");
+        page->email_field()->set_content("jane@example.com");
+        page->phone_field()->set_content("(555) 123-4567");
+        type_keys(page->skills_box(), "!");
+        QVERIFY(!offered(page));
+        for (QWidget* w : {static_cast<QWidget*>(page->ssn_field()),
+                           static_cast<QWidget*>(page->email_field())}) {
+            w->setFocus(Qt::TabFocusReason);
+            type_keys(w, "⇧");
+            QVERIFY(!offered(page));
+        }
+        page->phone_field()->setFocus(Qt::TabFocusReason);
+        type_keys(page->phone_field(), "⇧");
+        QVERIFY(offered(page));
+    }
+
+    // The release, the last event of a keystroke, decides.
+    void button_hides_when_a_field_turns_invalid() {
+        Harness h;
+        AddData* page = open_add_data(h);
+        fill(page, Entry{});
+        QVERIFY(offered(page));
+        page->phone_field()->setFocus(Qt::TabFocusReason);
+        QTest::keyPress(page->phone_field(), Qt::Key_Backspace);
+        QCOMPARE(page->phone_field()->content(), QString("(555) 123-456"));
+        QVERIFY(offered(page));
+        QTest::keyRelease(page->phone_field(), Qt::Key_Backspace);
+        QVERIFY(!offered(page));
+        type_keys(page->phone_field(), "7");
+        QVERIFY(offered(page));
+        page->name_entry()->setFocus(Qt::TabFocusReason);
+        page->name_entry()->end(false);
+        QTest::keyPress(page->name_entry(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyPress(page->name_entry(), Qt::Key_Backspace);
+        QVERIFY(!offered(page));
+    }
+
+    void add_data_twice_stores_two_rows() {
+        Harness h;
+        AddData* page = open_add_data(h);
+        Entry e;
+        e.name = "Zoë Ænd";
+        fill(page, e);
+        QVERIFY(offered(page));
+        TraceCapture trace;
+        QTest::mouseClick(page->add_data_button(), Qt::LeftButton);
+        QTest::mouseClick(page->add_data_button(), Qt::LeftButton);
+        const QStringList once{"Inserted into employee database successfully",
+                               "Database closed successfully."};
+        QCOMPARE(lines_of(trace), once + once);
+
+        const RecordSet rows = stored(h);
+        QCOMPARE(rows.size(), std::size_t(3));
+        QVERIFY(rows.find(2) && rows.find(3));
+        const EmployeeRecord expected{{"employee_id", std::int64_t{2}},
+                                      {"employee_name", "Zoë Ænd"},
+                                      {"password", "s3cret"},
+                                      {"position", "Clerk"},
+                                      {"ssn", "12-345-6789"},
+                                      {"home_address", "1 Main St"},
+                                      {"email", "jane.roe@example.com"},
+                                      {"phone_number", "(555) 123-4567"},
+                                      {"skills", "Typing\nFiling"}};
+        QVERIFY(*rows.find(2) == expected);
+        EmployeeRecord second = expected;
+        second.set("employee_id", std::int64_t{3});
+        QVERIFY(*rows.find(3) == second);
+
+        QCOMPARE(h.page<AddData>(), page);
+        QVERIFY(offered(page));
+        QCOMPARE(page->name_entry()->text(), QString("Zoë Ænd"));
+        QCOMPARE(page->skills_box()->content(), QString("Typing\nFiling"));
+    }
+
+    void failed_store_leaves_the_page_data() {
+        QTest::addColumn<bool>("unopenable");
+        QTest::addColumn<QString>("first_line");
+        QTest::newRow("database cannot be opened")
+            << true << "Something went wrong connecting to database.";
+        QTest::newRow("table is gone")
+            << false
+            << "Something went wrong inserting into employee database no such table: "
+               "employees";
+    }
+
+    void failed_store_leaves_the_page() {
+        QFETCH(bool, unopenable);
+        QFETCH(QString, first_line);
+        Harness h;
+        AddData* page = open_add_data(h);
+        fill(page, Entry{});
+        if (unopenable)
+            QVERIFY(QDir(h.store().dir() + "/database").removeRecursively());
+        else
+            Database(h.store().path()).execute("DROP TABLE employees");
+        TraceCapture trace;
+        QTest::mouseClick(page->add_data_button(), Qt::LeftButton);
+        QVERIFY(!lines_of(trace).isEmpty());
+        QVERIFY2(lines_of(trace).first().startsWith(first_line),
+                 qPrintable(lines_of(trace).first()));
+        QVERIFY(lines_of(trace).filter("Inserted").isEmpty());
+        QCOMPARE(h.page<AddData>(), page);
+        QVERIFY(offered(page));
+    }
+
+    void cancel_stores_nothing() {
+        Harness h;
+        AddData* page = open_add_data(h);
+        fill(page, Entry{});
+        QTest::mouseClick(page->cancel_button(), Qt::LeftButton);
+        QVERIFY(!h.page<AddData>());
+        QVERIFY(h.page<Home>());
+        QCOMPARE(stored(h).size(), std::size_t(1));
+        QTest::mouseClick(h.button("Add Data"), Qt::LeftButton);
+        AddData* again = h.page<AddData>();
+        QVERIFY(again);
+        QVERIFY(again->name_entry()->text().isEmpty());
+        QCOMPARE(again->format_bool(), FormatFlags{});
+    }
+
+    // Each route off the page removes the four window-wide handlers before the widgets go.
+    void leaving_removes_the_window_handlers_data() {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("log out") << "Log Out";
+        QTest::newRow("cancel") << "Cancel";
+    }
+
+    void leaving_removes_the_window_handlers() {
+        QFETCH(QString, button);
+        Harness h;
+        AddData* page = open_add_data(h);
+        fill(page, Entry{});
+        auto* bindings = WindowBindings::find(&h.window());
+        QVERIFY(bindings && bindings->has(QEvent::KeyPress));
+        QTest::mouseClick(h.button(button), Qt::LeftButton);
+        QVERIFY(!h.page<AddData>());
+        for (auto type : {QEvent::KeyPress, QEvent::KeyRelease, QEvent::FocusIn, QEvent::FocusOut})
+            QVERIFY(!bindings->has(type));
+        QWidget* target = nullptr;
+        if (button == "Log Out")
+            target = h.page<Login>()->user_name_entry();
+        else
+            target = h.page<Home>()->query_button();
+        TraceCapture trace;
+        target->setFocus(Qt::TabFocusReason);
+        type_keys(target, "x");
+        QVERIFY(trace.lines().empty());
+    }
+
+    void flags_line_after_presses_and_the_ssn_release() {
+        Harness h;
+        AddData* page = open_add_data(h);
+        TraceCapture trace;
+        page->name_entry()->setFocus(Qt::TabFocusReason);
+        type_keys(page->name_entry(), "x");
+        QVERIFY(trace.lines().empty());
+        page->ssn_field()->setFocus(Qt::TabFocusReason);
+        type_keys(page->ssn_field(), "1");
+        QCOMPARE(lines_of(trace), (QStringList{kNoFlags, kNoFlags}));
+        trace.clear();
+        page->ssn_field()->set_content("12-345-678");
+        QTest::keyPress(page->ssn_field(), Qt::Key_9);
+        QCOMPARE(lines_of(trace), QStringList{kNoFlags});
+        QTest::keyRelease(page->ssn_field(), Qt::Key_9);
+        QCOMPARE(lines_of(trace),
+                 (QStringList{kNoFlags, "{'ssn': True, 'email': False, 'phone_number': False}"}));
+        trace.clear();
+        page->email_field()->setFocus(Qt::TabFocusReason);
+        type_keys(page->email_field(), "a@b.c");
+        page->phone_field()->setFocus(Qt::TabFocusReason);
+        type_keys(page->phone_field(), "12");
+        const QString ssn_only = "{'ssn': True, 'email': False, 'phone_number': False}";
+        QCOMPARE(lines_of(trace), QStringList(7, ssn_only));
+        type_keys(page->email_field(), "c");
+        QCOMPARE(lines_of(trace).last(), ssn_only);
+        type_keys(page->phone_field(), "\b");
+        QCOMPARE(lines_of(trace).last(),
+                 QString("{'ssn': True, 'email': True, 'phone_number': False}"));
+    }
+
+    void focus_out_error_boxes_on_the_page() {
+        Harness h;
+        AddData* page = open_add_data(h);
+        page->phone_field()->setFocus(Qt::TabFocusReason);
+        page->name_entry()->setFocus(Qt::TabFocusReason);
+        QVERIFY(h.dialogs().errors.empty());
+        page->ssn_field()->setFocus(Qt::TabFocusReason);
+        type_keys(page->ssn_field(), "1234");
+        QTest::mouseClick(page->name_entry(), Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), page->name_entry());
+        QCOMPARE(h.dialogs().errors.size(), std::size_t(1));
+        QCOMPARE(h.dialogs().errors[0].title, QString("Invalid SSN Format"));
+        QCOMPARE(page->ssn_field()->content(), QString("12-34"));
+    }
+};
+
+QM_GUI_TEST_MAIN(TestAddDataPage)
+#include "test_add_data_page.moc"

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# `cmake --install` of the packaged build and of this unpackaged build: the program, a desktop
+# entry that opens no terminal, and our SVG icon in the standard places. The unpackaged program,
+# started through its command link, finds its word lists and seeds the list page.
+source "$(dirname "$0")/lib.sh"
+
+check_desktop_files() {
+    local prefix=$1 entry="$1/share/applications/quillmere.desktop"
+    local icon="$1/share/icons/hicolor/scalable/apps/quillmere.svg"
+    [ -f "$entry" ] || fail "no desktop entry at $entry"
+    grep -qx 'Terminal=false' "$entry" || fail "the desktop entry does not say Terminal=false"
+    grep -qx 'Exec=quillmere' "$entry" || fail "the desktop entry does not start quillmere"
+    grep -qx 'Icon=quillmere' "$entry" || fail "the desktop entry names no quillmere icon"
+    desktop-file-validate "$entry" || fail "desktop-file-validate rejects the entry"
+    [ -f "$icon" ] || fail "no icon at $icon"
+    grep -q '<svg ' "$icon" || fail "the icon is not an SVG image"
+}
+
+step "packaged build"
+cmake --install "$QM_SOURCE_ROOT/build/package" --prefix "$work/packaged" >"$work/install1.log" ||
+    { cat "$work/install1.log"; fail "cmake --install of build/package failed"; }
+cmp "$work/packaged/bin/quillmere" "$program" || fail "the installed program is not dist/quillmere"
+check_desktop_files "$work/packaged"
+
+step "unpackaged build"
+cmake --install "${QM_BUILD_DIR:?}" --prefix "$work/unpackaged" >"$work/install2.log" ||
+    { cat "$work/install2.log"; fail "cmake --install of $QM_BUILD_DIR failed"; }
+link="$work/unpackaged/bin/quillmere"
+[ -L "$link" ] || fail "bin/quillmere is not a link to the program's own folder"
+folder=$(dirname "$(readlink -f "$link")")
+for file in quillmere names.txt positions.txt; do
+    [ -f "$folder/$file" ] || fail "$file is missing from $folder"
+done
+check_desktop_files "$work/unpackaged"
+
+step "the unpackaged program, started through its link, seeds the list page"
+start_xvfb
+start_program unpackaged "$work" "$link"
+window=$(main_window)
+wait_for_line unpackaged "Database created successfully"
+sign_in "$window"
+open_list_page
+close_main_window "$window"
+wait_for_exit
+[ "$exit_status" = 0 ] || fail "closing the window should end the program with status 0"
+[ "$(row_count)" = 502 ] || fail "the table holds $(row_count) rows, not 502: no word lists found?"
+echo "PASS"

@@ -1,13 +1,327 @@
 #include "gui/query_page.h"
 
+#include "core/console.h"
+#include "core/sample_records.h"
+#include "core/search.h"
 #include "gui/footer_bar.h"
 #include "gui/nav_bar.h"
+#include "gui/navigation.h"
+#include "gui/record_dialog.h"
+#include "gui/record_export.h"
+#include "gui/record_table_model.h"
+#include "gui/style.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include <filesystem>
 
 namespace qm::gui {
 
-QueryData::QueryData(MainWindow& window, EmployeeRecord user_info) : Page(window, std::move(user_info)) {
-    new NavBar(window, this->user_info());
+namespace {
+
+constexpr int kTableRows = 20;
+constexpr int kButtonPadX = 15;
+constexpr int kButtonPadY = 10;
+
+// Links a free-standing scroll bar to a view's own one, both ways.
+void link_scroll_bar(QScrollBar* bar, QScrollBar* inner) {
+    bar->setRange(inner->minimum(), inner->maximum());
+    bar->setPageStep(inner->pageStep());
+    QObject::connect(inner, &QScrollBar::rangeChanged, bar, [bar, inner](int low, int high) {
+        bar->setPageStep(inner->pageStep());
+        bar->setRange(low, high);
+    });
+    QObject::connect(inner, &QScrollBar::valueChanged, bar, &QScrollBar::setValue);
+    QObject::connect(bar, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
+}
+
+QString highlighted_text(std::size_t count) {
+    const QString n = count == 1 ? QStringLiteral("1") : QStringLiteral("All %1").arg(count);
+    return QStringLiteral("Export %1 Highlighted").arg(n);
+}
+
+} // namespace
+
+QueryData::QueryData(MainWindow& window, EmployeeRecord user_info)
+    : Page(window, std::move(user_info)) {
+    m_content = make_frame(&window);
+    m_content->setObjectName(QStringLiteral("query_content"));
+    auto* nav = new NavBar(window, this->user_info());
     new Footer(window, QStringLiteral("Please Enter ALL Fields CORRECTLY in Order to Save Data."));
+
+    // The content frame keeps its natural size, so it has no spare room for its columns to
+    // share; Qt would instead split the natural width between weighted columns, so none is set.
+    QGridLayout* content_grid = grid_of(m_content);
+    QFrame* search_frame = make_frame(m_content);
+    QFrame* results = make_frame(m_content);
+    m_buttons = make_frame(m_content);
+    QFrame* options = make_frame(search_frame);
+    QGridLayout* search_grid = grid_of(search_frame);
+    search_grid->setColumnStretch(1, 1);
+    QGridLayout* options_grid = grid_of(options);
+    options_grid->setColumnStretch(0, 1);
+
+    auto* search_label = new QLabel(QStringLiteral("Search"), search_frame);
+    search_label->setFont(times_font(35));
+    search_grid->addWidget(search_label, 0, 0, sticky("w"));
+    m_search = new QLineEdit(search_frame);
+    m_search->setFont(times_font(25));
+    m_search->setMinimumWidth(QFontMetrics(m_search->font()).horizontalAdvance(QLatin1Char('0')) *
+                              20);
+    m_search->installEventFilter(this);
+    auto* by_label = new QLabel(QStringLiteral("Search By: "), options);
+    options_grid->addWidget(by_label, 0, 0, sticky("e"));
+    m_search_field = new QComboBox(options);
+    for (std::string_view field : kSearchableFields)
+        m_search_field->addItem(
+            QString::fromUtf8(field.data(), static_cast<qsizetype>(field.size())));
+    m_search_field->setCurrentIndex(-1);
+    options_grid->addWidget(m_search_field, 0, 1, sticky("e"));
+
+    // The table's columns are those of the first stored record, taken once, now.
+    std::vector<std::string> columns;
+    {
+        auto store = open_store(context());
+        if (!store)
+            return;
+        auto fields = store->first_record_fields();
+        if (!fields)
+            return;
+        columns = std::move(*fields);
+    }
+    // An empty store has no first record; its table gets the store's nine columns, which the
+    // seeder's records are about to fill.
+    if (columns.empty())
+        columns.assign(kColumns.begin(), kColumns.end());
+    m_tree = new RecordView(kTableRows, results);
+    m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_model = new RecordTableModel(std::move(columns), {{"password", "ssn"}, true}, m_tree);
+    m_tree->setModel(m_model);
+    m_tree->viewport()->installEventFilter(this);
+    window.installEventFilter(this);
+    grid_of(results)->addWidget(m_tree, 0, 0, sticky(""));
+    grid_of(results)->setColumnStretch(0, 1);
+
+    create_rand_records(
+        QFile::encodeName(context().resource_folder).toStdString(),
+        [this] { return open_store(context()); }, std::filesystem::absolute(__FILE__).string());
+
+    m_content->installEventFilter(this);
+
+    m_scroll = new QScrollBar(Qt::Vertical, results);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    link_scroll_bar(m_scroll, m_tree->verticalScrollBar());
+    grid_of(results)->addWidget(m_scroll, 0, 1);
+
+    m_delete = add_button(QStringLiteral("Delete"), 3);
+    m_delete->hide();
+    connect(m_delete, &QPushButton::clicked, this, &QueryData::delete_option);
+    m_export = add_button(QStringLiteral("Export All"), 1);
+    connect(m_export, &QPushButton::clicked, this, &QueryData::export_pressed);
+
+    update_tree(Refill::Plain);
+
+    m_back = add_button(QStringLiteral("Back"), 0);
+    connect(m_back, &QPushButton::clicked, &window,
+            [&window, who = this->user_info()] { show_home(window, who); });
+    m_reverse = add_button(QStringLiteral("Reverse"), 2);
+    connect(m_reverse, &QPushButton::clicked, this, &QueryData::reverse);
+
+    // The options frame fills the entry's cell; the entry, created later, lies over its left end.
+    search_grid->addWidget(options, 0, 1);
+    content_grid->addWidget(search_frame, 0, 0);
+    content_grid->addWidget(results, 1, 0, sticky(""));
+    grid_of(m_buttons)->setContentsMargins(20, 10, 20, 15);
+    content_grid->addWidget(m_buttons, 2, 0, sticky(""));
+    window.grid()->addWidget(m_content, 1, 0, sticky(""));
+    m_content->show();
+    set_tab_order({m_search, m_search_field, m_tree, m_delete, m_export, m_back, m_reverse,
+                   nav->log_out_button()});
+}
+
+QPushButton* QueryData::add_button(const QString& text, int column) {
+    QPushButton* button = make_button(text, m_buttons);
+    add_inner_spacing(button, kButtonPadX, kButtonPadY);
+    grid_of(m_buttons)->addWidget(button, 0, column);
+    return button;
+}
+
+std::optional<RecordSet> QueryData::get_data_for_tree() {
+    auto store = open_store(context());
+    if (!store)
+        return std::nullopt;
+    auto records = store->select_all(context().reverse);
+    if (!records)
+        return std::nullopt;
+    return by_position(std::move(*records));
+}
+
+void QueryData::update_tree(Refill kind) {
+    if (!m_model)
+        return;
+    auto records = get_data_for_tree();
+    if (!records)
+        return;
+    m_model->clear_rows();
+    if (kind == Refill::Event)
+        m_delete->hide();
+    m_model->set_records(*records);
+    if (!records->empty())
+        m_tree->set_column_widths();
+}
+
+RecordSet QueryData::tree_select() {
+    if (!m_model)
+        return {};
+    auto records = get_data_for_tree();
+    if (!records)
+        return {};
+    const QModelIndex focus = m_tree->currentIndex();
+    if (!focus.isValid())
+        return {};
+    const std::int64_t position = m_model->key_of(focus.row());
+    EmployeeRecord* record = records->find(position);
+    if (!record)
+        return {};
+    // Emptying the entry runs no search: the search runs on key release only.
+    m_search->clear();
+    RecordSet selected;
+    selected.set(position, std::move(*record));
+    show_selection_state(selected);
+    return selected;
+}
+
+void QueryData::show_selection_state(const RecordSet& selected) {
+    set_export(QStringLiteral("Export Selected"), selected);
+    m_export->show();
+    m_delete->show();
+}
+
+void QueryData::unfocus_tree() {
+    if (!m_model)
+        return;
+    m_tree->selectionModel()->clearSelection();
+    set_export(QStringLiteral("Export All"), std::nullopt);
+    m_delete->hide();
+}
+
+void QueryData::delete_option() {
+    RecordSet selected = tree_select();
+    if (selected.empty())
+        return;
+    const Value* id = selected.front().second.find(std::string(kColumns[0]));
+    if (!id || !is_integer(*id))
+        return;
+    {
+        auto store = open_store(context());
+        if (!store)
+            return;
+        store->delete_entry(std::get<std::int64_t>(*id));
+    }
+    update_tree(Refill::Plain);
+}
+
+void QueryData::search() {
+    if (!m_model)
+        return;
+    auto records = get_data_for_tree();
+    if (!records)
+        return;
+    m_search_results.clear();
+    if (m_model->rowCount() > 0) {
+        const std::string text = m_search->text().toStdString();
+        std::optional<std::string> field;
+        if (m_search_field->currentIndex() >= 0)
+            field = m_search_field->currentText().toStdString();
+        m_search_results = qm::search(*records, field, text);
+    }
+
+    std::vector<int> rows;
+    rows.reserve(m_search_results.size());
+    for (std::int64_t position : m_search_results)
+        rows.push_back(static_cast<int>(position));
+    QItemSelectionModel* selection = m_tree->selectionModel();
+    // Cleared first, so Qt never compares a large old selection with a large new one.
+    selection->clearSelection();
+    if (!rows.empty())
+        selection->select(m_model->rows_selection(rows), QItemSelectionModel::Select);
+
+    if (m_search_results.empty()) {
+        m_export->hide();
+        return;
+    }
+    // The highlighted rows, taken from the read this search made.
+    RecordSet highlighted;
+    highlighted.reserve(m_search_results.size());
+    for (std::int64_t position : m_search_results)
+        if (EmployeeRecord* record = records->find(position))
+            highlighted.set(position, std::move(*record));
+    set_export(highlighted_text(m_search_results.size()), std::move(highlighted));
+    m_export->show();
+    m_delete->show();
+}
+
+void QueryData::reverse() {
+    context().reverse = !context().reverse;
+    update_tree(Refill::Plain);
+}
+
+void QueryData::open_focus_row() {
+    RecordSet selected = tree_select();
+    if (selected.empty())
+        return;
+    m_dialog = Query::open(window(), std::move(selected), Query::Mode::Editable);
+}
+
+Query* QueryData::dialog() const {
+    return m_dialog;
+}
+
+void QueryData::set_export(const QString& text, std::optional<RecordSet> records) {
+    m_export->setText(text);
+    add_inner_spacing(m_export, kButtonPadX, kButtonPadY);
+    m_export_records = std::move(records);
+}
+
+void QueryData::export_pressed() {
+    std::optional<RecordSet> records = m_export_records;
+    if (!records) {
+        records = get_data_for_tree();
+        if (!records)
+            return;
+    }
+    if (export_file(&window(), context(), *records))
+        m_export->hide();
+}
+
+bool QueryData::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (m_tree && watched == m_tree->viewport()) {
+        const bool left =
+            (type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick) &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+        if (left && type == QEvent::MouseButtonRelease)
+            tree_select();
+        else if (left)
+            open_focus_row();
+    } else if (watched == m_content && type == QEvent::Leave) {
+        unfocus_tree();
+    } else if (watched == m_search && type == QEvent::KeyRelease) {
+        search();
+    } else if (watched == &window() && type == QEvent::WindowActivate) {
+        // A cleared window hides this page's content before the page itself goes.
+        if (!m_content->isHidden())
+            update_tree(Refill::Event);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace qm::gui

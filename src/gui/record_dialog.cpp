@@ -1,0 +1,168 @@
+#include "gui/record_dialog.h"
+
+#include "gui/main_window.h"
+#include "gui/masked_field.h"
+#include "gui/style.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace qm::gui {
+
+namespace {
+
+QString text_of(const EmployeeRecord& record, std::string_view field) {
+    return QString::fromStdString(field_text(record, field).value_or(std::string()));
+}
+
+std::string utf8(const QString& text) {
+    return text.toStdString();
+}
+
+} // namespace
+
+Query::Query(MainWindow& window, RecordSet records, Mode mode)
+    : QDialog(&window), m_window(window), m_records(std::move(records)), m_mode(mode) {
+    setWindowTitle(QStringLiteral("View Query"));
+    setFixedSize(705, 650);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, kBackground);
+    setPalette(palette);
+    setAutoFillBackground(true);
+    setWindowModality(Qt::ApplicationModal);
+
+    auto* dialog_grid = new QGridLayout(this);
+    dialog_grid->setContentsMargins(0, 0, 0, 0);
+    dialog_grid->setSpacing(0);
+    // No stretching row or column: the frame keeps its natural size in the top-left corner.
+    // With no spare room inside it, weights on its rows and columns would change nothing; Qt
+    // would instead split the natural size between them, so none are set.
+    QFrame* frame = make_frame(this);
+    dialog_grid->addWidget(frame, 0, 0, Qt::AlignTop | Qt::AlignLeft);
+    QGridLayout* frame_grid = grid_of(frame);
+    QFrame* content = make_frame(frame);
+    frame_grid->addWidget(content, 1, 1);
+    QGridLayout* grid = grid_of(content);
+
+    WindowBindings::of(this).bind(QEvent::KeyRelease, [this](QEvent*) { update_data(); });
+
+    m_flags = new FormFlags(*m_window.context().dialogs, this);
+    const EmployeeRecord& shown = record();
+    int row = 1;
+    auto add_row = [&](std::string_view field, QWidget* value, Qt::Alignment align) {
+        auto* label = new QLabel(
+            QString::fromUtf8(field.data(), static_cast<qsizetype>(field.size())), content);
+        label->setFont(times_font(20));
+        grid->addWidget(label, row, 1, sticky("w"));
+        grid->addWidget(value, row, 2, align);
+        ++row;
+    };
+    auto line = [&](std::string_view field) {
+        auto* entry = new QLineEdit(content);
+        entry->setText(text_of(shown, field));
+        return entry;
+    };
+
+    m_id = new QLabel(text_of(shown, "employee_id"), content);
+    add_row("employee_id", m_id, sticky("w"));
+    m_name = line("employee_name");
+    add_row("employee_name", m_name, sticky("ew"));
+    m_password = line("password");
+    m_password->setEchoMode(QLineEdit::Password);
+    add_row("password", m_password, sticky("ew"));
+    m_position = line("position");
+    add_row("position", m_position, sticky("ew"));
+    m_ssn = new MaskedField(FieldKind::Ssn, *m_flags, content);
+    m_ssn->set_content(text_of(shown, "ssn"));
+    add_row("ssn", m_ssn, sticky("ew"));
+    m_home_address = line("home_address");
+    add_row("home_address", m_home_address, sticky("ew"));
+    m_email = new EmailField(*m_flags, content);
+    m_email->set_content(text_of(shown, "email"));
+    add_row("email", m_email, sticky("ew"));
+    m_phone = new MaskedField(FieldKind::PhoneNumber, *m_flags, content);
+    m_phone->set_content(text_of(shown, "phone_number"));
+    add_row("phone_number", m_phone, sticky("ew"));
+    m_skills = new TextBox(content);
+    m_skills->set_content(text_of(shown, "skills"));
+    add_row("skills", m_skills, sticky("ew"));
+
+    const bool read_only = mode == Mode::ReadOnly;
+    for (QLineEdit* entry :
+         {m_name, m_password, m_position, m_home_address, static_cast<QLineEdit*>(m_email)})
+        entry->setReadOnly(read_only);
+    for (TextBox* box : {static_cast<TextBox*>(m_ssn), static_cast<TextBox*>(m_phone), m_skills})
+        box->setReadOnly(read_only);
+
+    m_update = new QPushButton(QStringLiteral("Update"), frame);
+    m_update->setAutoDefault(false);
+    frame_grid->addWidget(m_update, 3, 1, sticky(""));
+    m_update->hide();
+    connect(m_update, &QPushButton::clicked, this, &Query::press_update);
+
+    m_ssn->format();
+    m_email->format();
+    m_phone->format();
+}
+
+Query::~Query() = default;
+
+Query* Query::open(MainWindow& window, RecordSet records, Mode mode) {
+    auto* dialog = new Query(window, std::move(records), mode);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    return dialog;
+}
+
+void Query::closeEvent(QCloseEvent* event) {
+    QDialog::closeEvent(event);
+    if (event->isAccepted())
+        m_window.activateWindow();
+}
+
+EmployeeRecord Query::get_current_entry_data() const {
+    EmployeeRecord current;
+    current.reserve(kColumns.size());
+    const Value* id = record().find(std::string(kColumns[0]));
+    current.set(std::string(kColumns[0]), id ? *id : Value{});
+    current.set("employee_name", utf8(m_name->text()));
+    current.set("password", utf8(m_password->text()));
+    current.set("position", utf8(m_position->text()));
+    current.set("ssn", utf8(m_ssn->content()));
+    current.set("home_address", utf8(m_home_address->text()));
+    current.set("email", utf8(m_email->content()));
+    current.set("phone_number", utf8(m_phone->content()));
+    current.set("skills", utf8(m_skills->content()));
+    return current;
+}
+
+void Query::update_data() {
+    auto store = open_store(m_window.context());
+    if (!store)
+        return;
+    const Value* id = record().find(std::string(kColumns[0]));
+    std::optional<EmployeeRecord> stored;
+    if (id && is_integer(*id))
+        stored = store->select(std::get<std::int64_t>(*id));
+    EmployeeRecord current = get_current_entry_data();
+    if (stored && !(current == *stored) && m_flags->all()) {
+        m_update_store = std::move(store);
+        m_update_record = std::move(current);
+        m_update->show();
+    } else {
+        m_update_store.reset();
+        m_update_record = {};
+        m_update->hide();
+    }
+}
+
+void Query::press_update() {
+    // The connection is closed after the first press; another press before the next key
+    // release reports the closed connection, as the store does for any second change.
+    if (m_update_store)
+        m_update_store->update(m_update_record);
+}
+
+} // namespace qm::gui

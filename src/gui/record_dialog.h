@@ -1,0 +1,83 @@
+#pragma once
+
+// The detail dialog: one employee record in a modal window, saved with "Update" when changed.
+
+#include "core/database.h"
+#include "core/employee_record.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace qm::gui {
+
+class EmailField;
+class FormFlags;
+class MainWindow;
+class MaskedField;
+class TextBox;
+
+class Query : public QDialog {
+    Q_OBJECT
+public:
+    enum class Mode { Editable, ReadOnly };
+
+    // Builds the dialog on the first entry of `records` (at least one), owned by the window.
+    Query(MainWindow& window, RecordSet records, Mode mode = Mode::Editable);
+    ~Query() override;
+
+    // Builds the dialog and shows it modal over the whole program; it is destroyed when closed.
+    static Query* open(MainWindow& window, RecordSet records, Mode mode = Mode::Editable);
+
+    // The change check run on every key release in the dialog.
+    void update_data();
+    // The record as the fields show it now, in column order, with the identifier as opened.
+    EmployeeRecord get_current_entry_data() const;
+
+    Mode mode() const { return m_mode; }
+    const EmployeeRecord& record() const { return m_records.front().second; }
+    const FormFlags& flags() const { return *m_flags; }
+
+    QLabel* id_label() const { return m_id; }
+    QLineEdit* name_entry() const { return m_name; }
+    QLineEdit* password_entry() const { return m_password; }
+    QLineEdit* position_entry() const { return m_position; }
+    MaskedField* ssn_field() const { return m_ssn; }
+    QLineEdit* home_address_entry() const { return m_home_address; }
+    EmailField* email_field() const { return m_email; }
+    MaskedField* phone_field() const { return m_phone; }
+    TextBox* skills_box() const { return m_skills; }
+    QPushButton* update_button() const { return m_update; }
+
+protected:
+    // Input goes back to the main window, whose activation refills the list.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void press_update();
+
+    MainWindow& m_window;
+    RecordSet m_records;
+    Mode m_mode;
+    FormFlags* m_flags = nullptr;
+    // The store object of the last change check that offered "Update", and what it writes.
+    std::unique_ptr<Database> m_update_store;
+    EmployeeRecord m_update_record;
+
+    QLabel* m_id = nullptr;
+    QLineEdit* m_name = nullptr;
+    QLineEdit* m_password = nullptr;
+    QLineEdit* m_position = nullptr;
+    MaskedField* m_ssn = nullptr;
+    QLineEdit* m_home_address = nullptr;
+    EmailField* m_email = nullptr;
+    MaskedField* m_phone = nullptr;
+    TextBox* m_skills = nullptr;
+    QPushButton* m_update = nullptr;
+};
+
+} // namespace qm::gui

@@ -1,0 +1,96 @@
+#pragma once
+
+// The record tables of the list page and the import preview: the model over a RecordSet and
+// the tree view style both pages use.
+
+#include "core/employee_record.h"
+
+#include <QAbstractTableModel>
+#include <QItemSelection>
+#include <QTreeView>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm::gui {
+
+// The rows of a RecordSet as a table: one row per entry, whose key is the row's identifier,
+// and one column per field name. Values are kept as plain text; masking and shortening happen
+// when a view asks for the display text.
+class RecordTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    // The row identifier (the RecordSet key) of an index, as a qint64.
+    static constexpr int KeyRole = Qt::UserRole + 1;
+
+    struct Options {
+        // Fields shown as one "*" per character.
+        std::vector<std::string> masked_fields;
+        // The last column's value is cut before its first line break and followed by " ...",
+        // unless the value begins with that break.
+        bool shorten_last = true;
+    };
+
+    explicit RecordTableModel(std::vector<std::string> columns, Options options,
+                              QObject* parent = nullptr);
+
+    const std::vector<std::string>& columns() const { return m_columns; }
+
+    // Replaces every row by the first `limit` entries of `records`. Each record's value of a
+    // column's field goes in that column; a field the record lacks shows as empty.
+    void set_records(const RecordSet& records,
+                     std::size_t limit = std::numeric_limits<std::size_t>::max());
+    void clear_rows();
+
+    std::int64_t key_of(int row) const { return m_keys.at(static_cast<std::size_t>(row)); }
+    // The stored text of one cell, before masking and shortening.
+    std::string_view raw_text(int row, int column) const;
+    QString display_text(int row, int column) const;
+
+    // The given rows as full-width ranges, runs of consecutive rows merged into one range.
+    QItemSelection rows_selection(const std::vector<int>& rows) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+private:
+    std::vector<std::string> m_columns;
+    std::vector<bool> m_masked;
+    bool m_shorten_last = true;
+    std::vector<std::int64_t> m_keys;
+    // All cells' texts back to back; cell (r, c) spans m_offsets[r*cols+c] .. [r*cols+c+1].
+    std::string m_text;
+    std::vector<std::size_t> m_offsets;
+};
+
+// A tree view in the record tables' style: the rows alone (no frame, no tree decoration), each
+// 30 pixels high and all of one height, columns 125 pixels wide. A refill that leaves no current
+// row keeps none, also when the view regains the focus.
+class RecordView : public QTreeView {
+    Q_OBJECT
+public:
+    static constexpr int kRowHeight = 30;
+    static constexpr int kColumnWidth = 125;
+
+    RecordView(int visible_rows, QWidget* parent = nullptr);
+
+    // Every column kColumnWidth pixels wide, now and after the model is reset.
+    void set_column_widths();
+
+    // As wide as its columns and as high as the heading plus the visible rows.
+    QSize sizeHint() const override;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    int m_visible_rows;
+};
+
+} // namespace qm::gui

@@ -1,0 +1,43 @@
+#pragma once
+
+// Fixtures for the record list page and the detail dialog: stored rows, the page reached
+// through the home menu, and clicks on table rows.
+
+#include "core/employee_record.h"
+#include "support/gui_harness.h"
+
+#include <QTreeView>
+
+namespace qm::gui {
+class QueryData;
+}
+
+namespace qm::test::list {
+
+// An employee whose SSN, e-mail and phone are well formed.
+EmployeeRecord well_formed(std::int64_t id, const std::string& name);
+
+// Stores the record with its identifier in the harness's database, quietly.
+void store(Harness& h, const EmployeeRecord& record);
+// The stored record with that identifier, read with a fresh store object.
+std::optional<EmployeeRecord> stored(Harness& h, std::int64_t id);
+std::size_t stored_count(Harness& h);
+// Runs one constant statement on the harness's database and commits it.
+void run_sql(Harness& h, std::string_view sql);
+
+// Starts the program, signs in and presses "Query" on the home menu.
+gui::QueryData* open_page(Harness& h);
+// The same on a program already started.
+gui::QueryData* sign_in_and_open_page(Harness& h);
+
+// Presses and releases the left button on a row, as the user does.
+void click_row(QTreeView* view, int row);
+// A double click on a row (the first click of it included).
+void double_click_row(QTreeView* view, int row);
+
+// The text a view shows in one cell.
+QString cell(QTreeView* view, int row, int column);
+
+QStringList lines_of(const TraceCapture& capture);
+
+} // namespace qm::test::list

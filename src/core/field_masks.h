@@ -27,6 +27,7 @@ std::string flags_line(const FormatFlags& flags);
 // stands for running a rule without any key.
 enum class MaskKey { Other, Backspace };
 
+// What a rule leaves: the new content and the flag it computed.
 struct MaskResult {
     std::u32string content;
     bool flag = false;

@@ -16,6 +16,7 @@ namespace qm::gui {
 
 class Dialogs;
 
+// Which of the three checked fields a widget is.
 enum class FieldKind { Ssn, PhoneNumber, Email };
 
 // The format flags of one form ("ssn", "email", "phone_number"), shared by its three fields.

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 
@@ -25,14 +26,10 @@ DecodeResult read_file(const std::string& path) {
     if (!file)
         return {std::nullopt, "cannot open " + path + ": " + errno_text(errno)};
 
-    // The size, when the file has one, lets the content arrive in a single read.
-    std::size_t hint = 0;
-    if (std::fseek(file.get(), 0, SEEK_END) == 0) {
-        const long end = std::ftell(file.get());
-        if (end > 0)
-            hint = static_cast<std::size_t>(end);
-        std::rewind(file.get());
-    }
+    // A regular file's size lets its content arrive in a single read.
+    std::error_code size_error;
+    const auto size = std::filesystem::file_size(path, size_error);
+    const std::size_t hint = size_error ? 0 : static_cast<std::size_t>(size);
     std::string bytes;
     bytes.resize(hint + 1);
     std::size_t used = 0;

@@ -117,7 +117,7 @@ wait_for_exit() {
 main_window() {
     local i id
     for ((i = 0; i < 200; ++i)); do
-        id=$(xdotool search --onlyvisible --pid "$program_pid" --name '^Quillmere$' 2>/dev/null |
+        id=$(xdotool search --all --onlyvisible --pid "$program_pid" --name '^Quillmere$' 2>/dev/null |
             head -n 1 || true)
         if [ -n "$id" ]; then
             echo "$id"

@@ -8,7 +8,7 @@ packages=(
     libsqlite3-dev sqlite3 libicu-dev
     nlohmann-json3-dev libbenchmark-dev
     clang libclang-rt-dev
-    xvfb xdotool x11-apps libxcb1-dev imagemagick desktop-file-utils
+    xvfb xdotool x11-apps libxcb1-dev imagemagick desktop-file-utils fonts-urw-base35
     xauth
 )
 

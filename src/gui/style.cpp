@@ -51,9 +51,11 @@ QFrame* make_frame(QWidget* parent, Fill fill) {
 void add_highlight_border(QFrame* frame, int thickness) {
     if (frame->objectName().isEmpty())
         frame->setObjectName(QStringLiteral("bordered"));
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { border: %2px solid white; }")
+    // A style sheet replaces the palette's fill, so the frame's own colour is named in it.
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { border: %2px solid white; background: %3; }")
                              .arg(frame->objectName())
-                             .arg(thickness));
+                             .arg(thickness)
+                             .arg(frame->palette().color(QPalette::Window).name()));
     frame->layout()->setContentsMargins(thickness, thickness, thickness, thickness);
 }
 

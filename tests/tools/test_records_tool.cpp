@@ -1,0 +1,230 @@
+// quillmere-records as a process: dump and write, their JSON, and their errors.
+
+#include "core/record_file.h"
+#include "support/record_file_bytes.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace qm;
+
+namespace {
+
+struct Run {
+    int exit_code = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run run_tool(const QStringList& args, const QByteArray& input = {}) {
+    QProcess p;
+    p.start(QString::fromLocal8Bit(qgetenv("QM_BUILD_DIR")) + "/tools/quillmere-records", args);
+    if (!p.waitForStarted(10000))
+        return {};
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(30000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            p.readAllStandardError()};
+}
+
+QByteArray bytes_of(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void put(const QString& path, const QByteArray& content) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+// Fields out of alphabetical order, every kind of value, keys out of order.
+RecordSet mixed_rows() {
+    RecordSet rows;
+    rows.set(4, {{"employee_id", std::int64_t{-9000000000}},
+                 {"employee_name", std::string("Zo\xC3\xAB \"Q\"")},
+                 {"password", Value{}},
+                 {"ssn", std::string()}});
+    rows.set(1, {});
+    return rows;
+}
+
+const char* const kMixedJson =
+    "[\n"
+    "  [4,{\"employee_id\":-9000000000,\"employee_name\":\"Zo\xC3\xAB \\\"Q\\\"\","
+    "\"password\":null,\"ssn\":\"\"}],\n"
+    "  [1,{}]\n"
+    "]\n";
+
+} // namespace
+
+class TestRecordsTool : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+private slots:
+    void dump_prints_pairs_in_the_file_order() {
+        QVERIFY(record_file::write_file(path("mixed.dat").toStdString(), mixed_rows(), nullptr));
+        const Run r = run_tool({"dump", path("mixed.dat")});
+        QCOMPARE(r.err, QByteArray());
+        QCOMPARE(r.exit_code, 0);
+        QCOMPARE(r.out, QByteArray(kMixedJson));
+    }
+
+    void dump_of_an_empty_record_set() {
+        QVERIFY(record_file::write_file(path("empty.dat").toStdString(), {}, nullptr));
+        const Run r = run_tool({"dump", path("empty.dat")});
+        QCOMPARE(r.exit_code, 0);
+        QCOMPARE(r.out, QByteArray("[]\n"));
+    }
+
+    void dump_of_an_unreadable_file_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no bytes") << QByteArray() << "the file is empty";
+        QTest::newRow("version 6") << QByteArray("\x80\x06}.") << "version 6 at byte 0 is above 5";
+        QTest::newRow("an opcode that names code") << QByteArray("\x80\x04"
+                                                                 "cos\nsystem\n")
+                                                   << "unknown opcode 0x63 at byte 2";
+    }
+    void dump_of_an_unreadable_file() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+        put(path("bad.dat"), content);
+        const Run r = run_tool({"dump", path("bad.dat")});
+        QCOMPARE(r.exit_code, 1);
+        QCOMPARE(r.out, QByteArray());
+        QCOMPARE(QString::fromUtf8(r.err), "unreadable: " + reason + "\n");
+    }
+
+    void dump_of_a_missing_file() {
+        const Run r = run_tool({"dump", path("none.dat")});
+        QCOMPARE(r.exit_code, 1);
+        QCOMPARE(QString::fromUtf8(r.err),
+                 "unreadable: cannot open " + path("none.dat") + ": No such file or directory\n");
+    }
+
+    void write_makes_the_writer_s_bytes() {
+        const Run r = run_tool({"write", path("w.dat")}, kMixedJson);
+        QCOMPARE(r.err, QByteArray());
+        QCOMPARE(r.exit_code, 0);
+        QCOMPARE(bytes_of(path("w.dat")).toStdString(), record_file::encode(mixed_rows()));
+    }
+
+    // A field named twice keeps its first place and its last value, as a record file would.
+    void write_replaces_repeated_names_in_place() {
+        const Run r =
+            run_tool({"write", path("dup.dat")},
+                     R"([[0, {"a": 1, "b": 2, "a": "three"}], [5, {}], [0, {"c": null}]])");
+        QCOMPARE(r.exit_code, 0);
+        const auto read = record_file::read_file(path("dup.dat").toStdString());
+        QVERIFY(read.records);
+        QCOMPARE(*read.records, (RecordSet{{0, {{"c", Value{}}}}, {5, {}}}));
+        const Run again =
+            run_tool({"write", path("dup2.dat")}, R"([[0, {"a": 1, "b": 2, "a": "three"}]])");
+        QCOMPARE(again.exit_code, 0);
+        QCOMPARE(*record_file::read_file(path("dup2.dat").toStdString()).records,
+                 (RecordSet{{0, {{"a", std::string("three")}, {"b", std::int64_t{2}}}}}));
+    }
+
+    void dump_then_write_gives_the_same_file() {
+        const RecordSet rows = test::sample_rows(1200);
+        QVERIFY(record_file::write_file(path("a.dat").toStdString(), rows, nullptr));
+        const Run dumped = run_tool({"dump", path("a.dat")});
+        QCOMPARE(dumped.exit_code, 0);
+        const Run written = run_tool({"write", path("b.dat")}, dumped.out);
+        QCOMPARE(written.exit_code, 0);
+        QCOMPARE(bytes_of(path("b.dat")), bytes_of(path("a.dat")));
+    }
+
+    void write_refuses_what_is_not_a_record_set_data() {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("message");
+        const QString shape = "quillmere-records: standard input is not a record set: ";
+        QTest::newRow("an object") << QByteArray(R"({"0": {}})")
+                                   << shape + "the JSON is not an array of [key, record] pairs";
+        QTest::newRow("a bare record")
+            << QByteArray(R"([{"a": 1}])") << shape + "element 0 is not a [key, record] pair";
+        QTest::newRow("a triple") << QByteArray(R"([[0, {}], [1, {}, 2]])")
+                                  << shape + "element 1 is not a [key, record] pair";
+        QTest::newRow("a text key") << QByteArray(R"([["0", {}]])")
+                                    << shape + "the key of element 0 is not an integer of at most "
+                                               "64 bits";
+        QTest::newRow("a fractional key") << QByteArray(R"([[1.5, {}]])")
+                                          << shape + "the key of element 0 is not an integer of at "
+                                                     "most 64 bits";
+        QTest::newRow("a key of 2^63") << QByteArray(R"([[9223372036854775808, {}]])")
+                                       << shape + "the key of element 0 is not an integer of at "
+                                                  "most 64 bits";
+        QTest::newRow("a record that is an array")
+            << QByteArray(R"([[0, [1, 2]]])")
+            << shape + "the record of element 0 is not a JSON object";
+        QTest::newRow("a true value")
+            << QByteArray(R"([[0, {"ok": true}]])")
+            << shape + "the field \"ok\" of element 0 is not null, an integer of at most 64 bits "
+                       "or a text";
+        QTest::newRow("a nested object")
+            << QByteArray(R"([[0, {"a": 1}], [1, {"sub": {}}]])")
+            << shape + "the field \"sub\" of element 1 is not null, an integer of at most 64 bits "
+                       "or a text";
+        QTest::newRow("a fractional value")
+            << QByteArray(R"([[0, {"n": 2.0}]])")
+            << shape + "the field \"n\" of element 0 is not null, an integer of at most 64 bits "
+                       "or a text";
+    }
+    void write_refuses_what_is_not_a_record_set() {
+        QFETCH(QByteArray, input);
+        QFETCH(QString, message);
+        put(path("keep.dat"), "old content");
+        const Run r = run_tool({"write", path("keep.dat")}, input);
+        QCOMPARE(r.exit_code, 1);
+        QCOMPARE(QString::fromUtf8(r.err), message + "\n");
+        QCOMPARE(bytes_of(path("keep.dat")), QByteArray("old content"));
+    }
+
+    void write_refuses_bad_json_and_creates_nothing_data() {
+        QTest::addColumn<QByteArray>("input");
+        QTest::newRow("nothing") << QByteArray();
+        QTest::newRow("cut short") << QByteArray(R"([[0, {"a": )");
+        QTest::newRow("invalid UTF-8") << QByteArray("[[0, {\"a\": \"\xC3\x28\"}]]");
+    }
+    void write_refuses_bad_json_and_creates_nothing() {
+        QFETCH(QByteArray, input);
+        const Run r = run_tool({"write", path("never.dat")}, input);
+        QCOMPARE(r.exit_code, 1);
+        QVERIFY2(r.err.startsWith("quillmere-records: standard input is not valid JSON: "),
+                 r.err.constData());
+        QVERIFY(!QFile::exists(path("never.dat")));
+    }
+
+    void write_reports_a_file_it_cannot_write() {
+        const Run r = run_tool({"write", path("no/such/folder.dat")}, "[]");
+        QCOMPARE(r.exit_code, 1);
+        QCOMPARE(QString::fromUtf8(r.err), "quillmere-records: cannot open " +
+                                               path("no/such/folder.dat") +
+                                               ": No such file or directory\n");
+    }
+
+    void usage_errors_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("no command") << QStringList{};
+        QTest::newRow("unknown command") << QStringList{"show", "x.dat"};
+        QTest::newRow("no file") << QStringList{"dump"};
+    }
+    void usage_errors() {
+        QFETCH(QStringList, args);
+        const Run r = run_tool(args);
+        QCOMPARE(r.exit_code, 2);
+        QVERIFY(r.err.startsWith("usage: quillmere-records dump FILE\n"));
+        QCOMPARE(r.out, QByteArray());
+    }
+};
+
+QTEST_APPLESS_MAIN(TestRecordsTool)
+#include "test_records_tool.moc"

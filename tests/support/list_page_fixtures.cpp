@@ -72,6 +72,12 @@ void double_click_row(QTreeView* view, int row) {
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
 }
 
+void click_through_window(QWidget* widget, QPoint at) {
+    QWidget* window = widget->window();
+    const QPoint local = at.isNull() ? widget->rect().center() : at;
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, widget->mapTo(window, local));
+}
+
 QString cell(QTreeView* view, int row, int column) {
     return view->model()->index(row, column).data().toString();
 }

@@ -35,6 +35,10 @@ void click_row(QTreeView* view, int row);
 // A double click on a row (the first click of it included).
 void double_click_row(QTreeView* view, int row);
 
+// A click delivered as the platform delivers it, to the widget's window at the widget's centre,
+// so a modal window can block it (a click sent to the widget itself would bypass that).
+void click_through_window(QWidget* widget, QPoint at = {});
+
 // The text a view shows in one cell.
 QString cell(QTreeView* view, int row, int column);
 

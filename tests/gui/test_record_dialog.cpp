@@ -1,0 +1,244 @@
+// The detail dialog on a real database: its fields and modes, the change check on every key
+// release, and "Update" writing through the store.
+
+#include "support/gui_harness.h"
+#include "support/key_typing.h"
+#include "support/list_page_fixtures.h"
+
+#include "gui/masked_field.h"
+#include "gui/query_page.h"
+#include "gui/record_dialog.h"
+#include "gui/record_table_model.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace qm;
+using namespace qm::gui;
+using namespace qm::test::list;
+using qm::test::Harness;
+using qm::test::type_keys;
+
+namespace {
+
+const QString kClosedFailure = "Something went wrong updating employees in database " +
+                               QString::fromUtf8(Database::kClosedText.data());
+
+RecordSet one(const EmployeeRecord& record) {
+    RecordSet records;
+    records.set(0, record);
+    return records;
+}
+
+// The program started, `record` stored, and the dialog opened on it.
+Query* open_on(Harness& h, const EmployeeRecord& record, Query::Mode mode) {
+    h.start();
+    store(h, record);
+    return Query::open(h.window(), one(record), mode);
+}
+
+QString backspaces(int n) {
+    return QString(n, QLatin1Char('\b'));
+}
+
+} // namespace
+
+class TestRecordDialog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void opens_modal_on_the_double_clicked_row() {
+        Harness h;
+        auto* page = open_page(h);
+        QVERIFY(page);
+        double_click_row(page->tree(), 0);
+        Query* dialog = page->dialog();
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QCOMPARE(QApplication::activeModalWidget(), dialog);
+        QCOMPARE(dialog->parentWidget(), &h.window());
+        QCOMPARE(dialog->windowTitle(), QString("View Query"));
+        QCOMPARE(dialog->size(), QSize(705, 650));
+        QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+        QCOMPARE(dialog->windowModality(), Qt::ApplicationModal);
+        QCOMPARE(dialog->palette().color(QPalette::Window), QColor("#7d8f91"));
+        QCOMPARE(dialog->mode(), Query::Mode::Editable);
+
+        QCOMPARE(dialog->id_label()->text(), QString("1"));
+        QCOMPARE(dialog->name_entry()->text(), QString("admin"));
+        QCOMPARE(dialog->password_entry()->text(), QString::fromStdString(test::kAdmin.password));
+        QCOMPARE(dialog->password_entry()->echoMode(), QLineEdit::Password);
+        QCOMPARE(dialog->position_entry()->text(), QString("admin"));
+        QCOMPARE(dialog->ssn_field()->content(), QString("00-000-0000"));
+        QCOMPARE(dialog->home_address_entry()->text(), QString("123 Quillmere"));
+        QCOMPARE(dialog->email_field()->content(), QString::fromStdString(test::kAdmin.email));
+        QCOMPARE(dialog->phone_field()->content(), QString("(123)-456-7891"));
+        QCOMPARE(dialog->skills_box()->content(), QString("admin\n"));
+        // The administrator's phone has no space, so its flag is false from the start.
+        QVERIFY(dialog->flags().format_bool().ssn);
+        QVERIFY(dialog->flags().format_bool().email);
+        QVERIFY(!dialog->flags().format_bool().phone_number);
+        QVERIFY(!dialog->update_button()->isVisible());
+    }
+
+    void administrator_phone_must_be_retyped() {
+        Harness h;
+        h.start();
+        const EmployeeRecord admin = *stored(h, 1);
+        Query* dialog = Query::open(h.window(), one(admin));
+        type_keys(dialog->name_entry(), "x");
+        QVERIFY(!dialog->update_button()->isVisible());
+        type_keys(dialog->name_entry(), "\b");
+
+        type_keys(dialog->phone_field(), backspaces(14));
+        QCOMPARE(dialog->phone_field()->content(), QString());
+        type_keys(dialog->phone_field(), "123456789");
+        QVERIFY(!dialog->update_button()->isVisible());
+        type_keys(dialog->phone_field(), "1");
+        QCOMPARE(dialog->phone_field()->content(), QString("(123) 456-7891"));
+        QVERIFY(dialog->update_button()->isVisible());
+    }
+
+    void one_letter_shows_update_and_changing_it_back_hides_it() {
+        Harness h;
+        Query* dialog = open_on(h, well_formed(700, "Ann"), Query::Mode::Editable);
+        QVERIFY(dialog->flags().all());
+        TraceCapture trace;
+        type_keys(dialog->name_entry(), "e");
+        QVERIFY(dialog->update_button()->isVisible());
+        // Every key release reads the stored record again, which the store prints.
+        QCOMPARE(lines_of(trace).filter("'employee_name': 'Ann'").size(), 1);
+        type_keys(dialog->name_entry(), "\b");
+        QVERIFY(!dialog->update_button()->isVisible());
+        type_keys(dialog->skills_box(), "x");
+        QVERIFY(dialog->update_button()->isVisible());
+    }
+
+    void update_stores_the_shown_values_data() {
+        QTest::addColumn<QString>("widget");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("a letter added to the name") << "name"
+                                                    << "n"
+                                                    << "employee_name"
+                                                    << "Annn";
+        QTest::newRow("the name emptied") << "name"
+                                          << "\b\b\b"
+                                          << "employee_name"
+                                          << "";
+        QTest::newRow("a new password") << "password"
+                                        << "\b\bQ9"
+                                        << "password"
+                                        << "pw7Q9";
+        QTest::newRow("skills on two lines") << "skills"
+                                             << "\nmore"
+                                             << "skills"
+                                             << "typing\n\nmore";
+    }
+    void update_stores_the_shown_values() {
+        QFETCH(QString, widget);
+        QFETCH(QString, keys);
+        QFETCH(QString, field);
+        Harness h;
+        Query* dialog = open_on(h, well_formed(700, "Ann"), Query::Mode::Editable);
+        QWidget* target = widget == "name"       ? static_cast<QWidget*>(dialog->name_entry())
+                          : widget == "password" ? static_cast<QWidget*>(dialog->password_entry())
+                                                 : static_cast<QWidget*>(dialog->skills_box());
+        type_keys(target, keys);
+        QVERIFY(dialog->update_button()->isVisible());
+
+        TraceCapture trace;
+        QTest::mouseClick(dialog->update_button(), Qt::LeftButton);
+        const QStringList lines = lines_of(trace);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(lines[0].startsWith("DATRA {'employee_id': 700"));
+        QVERIFY(!lines[0].contains("pw70"));
+        QCOMPARE(lines.mid(1),
+                 (QStringList{"Updated rows successfully.", "Database closed successfully"}));
+        const EmployeeRecord after = *stored(h, 700);
+        QTEST(QString::fromStdString(*field_text(after, field.toStdString())), "stored");
+        QVERIFY(after == dialog->get_current_entry_data());
+        QVERIFY(dialog->isVisible());
+        QVERIFY(dialog->update_button()->isVisible());
+
+        // A second press before any key release uses the same, now closed, store object.
+        trace.clear();
+        QTest::mouseClick(dialog->update_button(), Qt::LeftButton);
+        QVERIFY(lines_of(trace).contains(kClosedFailure));
+
+        // The next key release reads the stored record afresh: it equals the shown one.
+        type_keys(dialog->name_entry(), "⇧");
+        QVERIFY(!dialog->update_button()->isVisible());
+    }
+
+    void six_character_ssn_by_mode_data() {
+        QTest::addColumn<bool>("read_only");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("editable") << false << "12-345-";
+        QTest::newRow("read-only") << true << "12-345";
+    }
+    void six_character_ssn_by_mode() {
+        QFETCH(bool, read_only);
+        Harness h;
+        EmployeeRecord record = well_formed(701, "Bo");
+        record.set("ssn", std::string("12-345"));
+        Query* dialog =
+            open_on(h, record, read_only ? Query::Mode::ReadOnly : Query::Mode::Editable);
+        QTEST(dialog->ssn_field()->content(), "shown");
+        QVERIFY(!dialog->flags().format_bool().ssn);
+        QCOMPARE(dialog->ssn_field()->isReadOnly(), read_only);
+        QCOMPARE(dialog->name_entry()->isReadOnly(), read_only);
+        QCOMPARE(dialog->skills_box()->isReadOnly(), read_only);
+    }
+
+    void read_only_fields_take_no_typing_but_the_check_still_runs() {
+        Harness h;
+        h.start();
+        store(h, well_formed(702, "Stored Name"));
+        // As the import preview opens it: a file's record that differs from the stored one.
+        EmployeeRecord from_file = well_formed(702, "File Name");
+        Query* dialog = Query::open(h.window(), one(from_file), Query::Mode::ReadOnly);
+        type_keys(dialog->name_entry(), "xyz");
+        type_keys(dialog->phone_field(), "\b\b");
+        QCOMPARE(dialog->name_entry()->text(), QString("File Name"));
+        QCOMPARE(dialog->phone_field()->content(), QString("(123) 456-7890"));
+        QVERIFY(dialog->update_button()->isVisible());
+        QTest::mouseClick(dialog->update_button(), Qt::LeftButton);
+        QCOMPARE(*field_text(*stored(h, 702), "employee_name"), std::string("File Name"));
+
+        // An identifier that no stored record has never offers "Update".
+        Query* unknown =
+            Query::open(h.window(), one(well_formed(9999, "Nobody")), Query::Mode::ReadOnly);
+        type_keys(unknown->name_entry(), "a");
+        QVERIFY(!unknown->update_button()->isVisible());
+    }
+
+    void main_window_takes_no_input_while_open() {
+        Harness h;
+        QPointer<QueryData> page = open_page(h);
+        QVERIFY(page);
+        double_click_row(page->tree(), 2);
+        QPointer<Query> dialog = page->dialog();
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+
+        const QModelIndex row5 = page->model()->index(5, 0);
+        click_through_window(page->tree()->viewport(), page->tree()->visualRect(row5).center());
+        QCOMPARE(page->tree()->currentIndex().row(), 2);
+        click_through_window(page->reverse_button());
+        QVERIFY(!h.context().reverse);
+        click_through_window(page->back_button());
+        QCOMPARE(h.page<QueryData>(), page.data());
+        QVERIFY(dialog->isVisible());
+
+        dialog->close();
+        QVERIFY(QTest::qWaitForWindowActive(&h.window()));
+        click_through_window(page->reverse_button());
+        QVERIFY(h.context().reverse);
+    }
+};
+
+QM_GUI_TEST_MAIN(TestRecordDialog)
+#include "test_record_dialog.moc"

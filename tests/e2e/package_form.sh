@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# dist/quillmere is one executable that needs no shared SQLite library, directly or through
+# another library, and loads everything else it needs.
+set -euo pipefail
+program=${QM_PROGRAM:?}
+[ -x "$program" ] || { echo "FAIL: $program is not an executable file"; exit 1; }
+if ldd "$program" | grep -i sqlite; then
+    echo "FAIL: the program depends on a shared SQLite library"
+    exit 1
+fi
+if ldd "$program" | grep 'not found'; then
+    echo "FAIL: libraries the program needs are missing"
+    exit 1
+fi
+strings "$program" | grep 'SQLite format 3' >/dev/null ||
+    { echo "FAIL: the SQLite engine is not linked in"; exit 1; }
+echo "PASS: $(ldd "$program" | wc -l) shared libraries, none of them SQLite"

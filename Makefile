@@ -23,7 +23,7 @@ test-sanitize: deps
 
 fuzz: deps
 	cmake --preset fuzz
-	cmake --build --preset fuzz -j $(JOBS)
+	cmake --build --preset fuzz -j $(JOBS) --target record_file_fuzz
 	scripts/run-fuzz.sh $(or $(FUZZ_SECONDS),60)
 
 bench: deps

@@ -1,9 +1,20 @@
 #include "core/record_file_objects.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <random>
 
 namespace qm::record_file::detail {
+
+void fail(const char* format, ...) {
+    char buf[240];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buf, sizeof buf, format, args);
+    va_end(args);
+    throw Unreadable{buf};
+}
 namespace {
 
 // Maps up to this size are searched linearly.

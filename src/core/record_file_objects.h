@@ -5,7 +5,6 @@
 #include "core/employee_record.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,11 +18,8 @@ struct Unreadable {
     std::string reason;
 };
 
-template <typename... Args> [[noreturn]] void fail(const char* format, Args... args) {
-    char buf[240];
-    std::snprintf(buf, sizeof buf, format, args...);
-    throw Unreadable{buf};
-}
+// Throws Unreadable with the printf-style formatted reason.
+[[noreturn]] void fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 enum class Kind : std::uint8_t { Empty, Int, Text, Map };
 

@@ -24,4 +24,14 @@ for signal in TERM HUP INT; do
     [ "$exit_status" = "$expected" ] || fail "SIG$signal should end the program with $expected"
     expect_clean_tmpdir
 done
+step "SIGINT ignored by whoever started the program (as nohup does) stays ignored"
+start_program ignored "$work" bash -c "trap '' INT; exec \"\$0\"" "$program"
+wait_for_line ignored "Database created successfully"
+kill -s INT "$program_pid"
+sleep 1
+alive "$program_pid" || fail "an ignored SIGINT ended the program"
+kill -s TERM "$program_pid"
+wait_for_exit
+[ "$exit_status" = 143 ] || fail "SIGTERM should end the program with 143, not $exit_status"
+expect_clean_tmpdir
 echo "PASS"

@@ -71,8 +71,7 @@ AddData::AddData(MainWindow& window, EmployeeRecord user_info)
     };
     m_name = add_row(QStringLiteral("Employee Name"), new QLineEdit(content));
     m_password = add_row(QStringLiteral("Password"), new QLineEdit(content));
-    m_password->setEchoMode(QLineEdit::Password);
-    m_password->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    show_as_stars(m_password);
     m_position = add_row(QStringLiteral("Position"), new QLineEdit(content));
     m_ssn = add_row(QStringLiteral("SSN"), new MaskedField(FieldKind::Ssn, *m_flags, content));
     m_home_address = add_row(QStringLiteral("Home Address"), new QLineEdit(content));

@@ -34,7 +34,8 @@ Home::Home(MainWindow& window, EmployeeRecord user_info) : Page(window, std::mov
     m_query = add(2, QStringLiteral("Query"), show_query);
 
     add_highlight_border(content, 1);
-    grid->setContentsMargins(50, 1, 50, 1);
+    // 50 pixels of inner spacing on each side widen the frame; the buttons stretch across it.
+    content->setMinimumWidth(content->sizeHint().width() + 2 * 50);
     window.grid()->addWidget(content, 1, 0, sticky(""));
     content->show();
     // The content frame was created before the header bar, so its buttons come first.

@@ -81,7 +81,7 @@ Login::Login(MainWindow& window) : Page(window, {}) {
     password_label->setFont(times_font(20));
     grid->addWidget(password_label, 3, 1, sticky("w"));
     m_password = entry(centre);
-    m_password->setEchoMode(QLineEdit::Password);
+    show_as_stars(m_password);
     grid->addWidget(m_password, 4, 1, sticky("ew"));
     m_login = make_button(QStringLiteral("Login"), centre);
     add_inner_spacing(m_login, 30, 10);

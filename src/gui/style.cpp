@@ -1,6 +1,7 @@
 #include "gui/style.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace qm::gui {
@@ -75,6 +76,11 @@ void set_tab_order(std::initializer_list<QWidget*> widgets) {
             QWidget::setTabOrder(previous, w);
         previous = w;
     }
+}
+
+void show_as_stars(QLineEdit* entry) {
+    entry->setEchoMode(QLineEdit::Password);
+    entry->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
 }
 
 QPushButton* make_button(const QString& text, QWidget* parent) {

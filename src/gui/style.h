@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <string_view>
 
+class QLineEdit;
 class QPushButton;
 
 namespace qm::gui {
@@ -39,6 +40,9 @@ void add_inner_spacing(QWidget* widget, int horizontal, int vertical);
 
 // Keyboard traversal in the order given.
 void set_tab_order(std::initializer_list<QWidget*> widgets);
+
+// Makes a single-line entry show one "*" per character.
+void show_as_stars(QLineEdit* entry);
 
 // A push button in the toolkit's default font.
 QPushButton* make_button(const QString& text, QWidget* parent);

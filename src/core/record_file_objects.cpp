@@ -113,6 +113,7 @@ std::size_t Maps::create() {
 void Maps::clear() {
     m_maps.clear();
     m_records.clear();
+    m_generic.clear();
     m_segments.clear();
     m_pool.clear();
     m_indices.clear();
@@ -142,19 +143,19 @@ void Maps::set(MapObj& map, const Obj& key, const Obj& value, std::size_t hint) 
             m_records.back().fields.reserve(hint < kLinearLimit ? hint : kLinearLimit);
         } else {
             map.form = Form::Generic;
+            map.slot = m_generic.size();
+            m_generic.emplace_back();
         }
     }
     if (map.form == Form::Record) {
-        if (field) {
-            record_set(map, key, value);
+        if (field && record_set(map, key, value))
             return;
-        }
         to_generic(map);
     }
-    generic_set(map, key, value);
+    generic_set(m_generic[map.slot], key, value);
 }
 
-void Maps::record_set(MapObj& map, const Obj& key, const Obj& value) {
+bool Maps::record_set(MapObj& map, const Obj& key, const Obj& value) {
     RecordFields& record = m_records[map.slot];
     auto& fields = record.fields;
     const std::uint64_t bit = key_bit(key);
@@ -165,15 +166,12 @@ void Maps::record_set(MapObj& map, const Obj& key, const Obj& value) {
                 record.bytes += value.kind == Kind::Text ? value.len : 0;
                 charge(value.kind == Kind::Text ? value.len : 0);
                 old = to_value(value);
-                return;
+                return true;
             }
         }
     }
-    if (fields.size() == kLinearLimit) {
-        to_generic(map);
-        generic_set(map, key, value);
-        return;
-    }
+    if (fields.size() == kLinearLimit)
+        return false;
     const std::size_t cost =
         sizeof(EmployeeRecord::Entry) + key.len + (value.kind == Kind::Text ? value.len : 0);
     charge(cost);
@@ -186,26 +184,27 @@ void Maps::record_set(MapObj& map, const Obj& key, const Obj& value) {
         fields.emplace_back(std::piecewise_construct, std::forward_as_tuple(key.text, key.len),
                             std::forward_as_tuple(to_value(value)));
     map.key_bits |= bit;
+    return true;
 }
 
-// The record's fields stay where they are; the generic entries point at their texts.
+// The record's fields stay where they are, and the generic entries point at their texts.
 void Maps::to_generic(MapObj& map) {
     const auto& fields = m_records[map.slot].fields;
     map.form = Form::Generic;
-    map.slot = kNil;
-    map.key_bits = 0;
-    map.ascending = false;
+    map.slot = m_generic.size();
+    m_generic.emplace_back();
+    GenericMap& generic = m_generic.back();
     for (const auto& [name, value] : fields) {
         Obj v;
         if (const auto* i = std::get_if<std::int64_t>(&value))
             v = Obj::integer(*i);
         else if (const auto* s = std::get_if<std::string>(&value))
             v = Obj::string(s->data(), s->size());
-        generic_set(map, Obj::string(name.data(), name.size()), v);
+        generic_set(generic, Obj::string(name.data(), name.size()), v);
     }
 }
 
-void Maps::generic_set(MapObj& map, const Obj& key, const Obj& value) {
+void Maps::generic_set(GenericMap& map, const Obj& key, const Obj& value) {
     const std::size_t found = generic_find(map, key);
     if (found != kNil) {
         m_pool[found].second = value;
@@ -229,20 +228,20 @@ void Maps::generic_set(MapObj& map, const Obj& key, const Obj& value) {
     }
     m_pool.emplace_back(key, value);
     ++map.size;
-    if (map.slot != kNil)
-        m_indices[map.slot]->emplace(key, m_pool.size() - 1);
+    if (map.index != kNil)
+        m_indices[map.index]->emplace(key, m_pool.size() - 1);
 }
 
 // The pool position of the key's entry, or kNil.
-std::size_t Maps::generic_find(MapObj& map, const Obj& key) {
+std::size_t Maps::generic_find(GenericMap& map, const Obj& key) {
     if (map.size == 0)
         return kNil;
     if (map.ascending && key.kind == Kind::Int && key.num > map.greatest)
         return kNil;
-    if (map.slot == kNil && map.size > kLinearLimit)
+    if (map.index == kNil && map.size > kLinearLimit)
         build_index(map);
-    if (map.slot != kNil) {
-        const KeyIndex& index = *m_indices[map.slot];
+    if (map.index != kNil) {
+        const KeyIndex& index = *m_indices[map.index];
         auto it = index.find(key);
         return it == index.end() ? kNil : it->second;
     }
@@ -257,7 +256,7 @@ std::size_t Maps::generic_find(MapObj& map, const Obj& key) {
     return kNil;
 }
 
-void Maps::build_index(MapObj& map) {
+void Maps::build_index(GenericMap& map) {
     auto index = std::make_unique<KeyIndex>();
     index->reserve(map.size * 2);
     for (std::size_t s = map.first; s != kNil; s = m_segments[s].next) {
@@ -266,10 +265,10 @@ void Maps::build_index(MapObj& map) {
             index->emplace(m_pool[i].first, i);
     }
     m_indices.push_back(std::move(index));
-    map.slot = m_indices.size() - 1;
+    map.index = m_indices.size() - 1;
 }
 
-std::vector<EmployeeRecord::Entry> Maps::generic_fields(const MapObj& map, std::int64_t key) {
+std::vector<EmployeeRecord::Entry> Maps::generic_fields(const GenericMap& map, std::int64_t key) {
     std::vector<EmployeeRecord::Entry> fields;
     fields.reserve(map.size);
     for_each(map, [&](const Obj& name, const Obj& value) {
@@ -293,35 +292,30 @@ RecordSet Maps::to_record_set(std::size_t index) {
     if (outer.form == Form::Record)
         fail("the file's map has a key that is not an integer");
 
-    // A record referenced once gives its fields away; further references copy them.
-    std::vector<std::uint32_t> references(m_records.size(), 0);
-    for_each(outer, [&](const Obj&, const Obj& value) {
-        if (value.kind == Kind::Map && m_maps[value.map_index()].form == Form::Record)
-            ++references[m_maps[value.map_index()].slot];
-    });
-
+    const GenericMap& entries = m_generic[outer.slot];
     std::vector<RecordSet::Entry> rows;
-    rows.reserve(outer.size);
-    for_each(outer, [&](const Obj& key, const Obj& value) {
+    rows.reserve(entries.size);
+    for_each(entries, [&](const Obj& key, const Obj& value) {
         if (key.kind != Kind::Int)
             fail("the file's map has a key that is not an integer");
         if (value.kind != Kind::Map)
             fail("the value under key %lld is not a map", static_cast<long long>(key.num));
         charge(sizeof(RecordSet::Entry));
         const MapObj& map = m_maps[value.map_index()];
-        std::vector<EmployeeRecord::Entry> fields;
-        if (map.form == Form::Record) {
-            RecordFields& record = m_records[map.slot];
-            if (--references[map.slot] == 0) {
-                fields = std::move(record.fields);
-            } else {
-                charge(record.bytes);
-                fields = record.fields;
-            }
+        if (map.form == Form::Fresh) {
+            rows.emplace_back(key.num, EmployeeRecord{});
         } else if (map.form == Form::Generic) {
-            fields = generic_fields(map, key.num);
+            rows.emplace_back(key.num, EmployeeRecord::from_distinct(
+                                           generic_fields(m_generic[map.slot], key.num)));
+        } else if (RecordFields& record = m_records[map.slot]; record.row == kNil) {
+            // The first row that refers to a record takes its fields; later ones copy them.
+            record.row = rows.size();
+            rows.emplace_back(key.num, EmployeeRecord::from_distinct(std::move(record.fields)));
+        } else {
+            charge(record.bytes);
+            EmployeeRecord copy = rows[record.row].second;
+            rows.emplace_back(key.num, std::move(copy));
         }
-        rows.emplace_back(key.num, EmployeeRecord::from_distinct(std::move(fields)));
     });
     return RecordSet::from_distinct(std::move(rows));
 }

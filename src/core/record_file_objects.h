@@ -124,14 +124,20 @@ inline constexpr std::size_t kNil = static_cast<std::size_t>(-1);
 enum class Form : std::uint8_t { Fresh, Record, Generic };
 
 struct MapObj {
+    std::uint64_t key_bits = 0; // Record: a bit per key bucket, to tell most new keys at a glance
+    std::size_t slot = kNil;    // Record: index of its fields; Generic: of its entries
     Form form = Form::Fresh;
-    bool ascending = true;      // Generic: the keys so far are ascending integers
-    std::uint64_t key_bits = 0; // a bit per key bucket, to tell most new keys at a glance
-    std::size_t slot = kNil;    // Record: index of its fields; Generic: of its key index, if any
-    std::size_t first = kNil;   // Generic: the chain of pool segments
+};
+
+// The entries of a generic map: a chain of segments in the entry pool.
+struct GenericMap {
+    std::size_t first = kNil;
     std::size_t last = kNil;
     std::size_t size = 0;
-    std::int64_t greatest = 0; // Generic: the last key, while ascending
+    std::size_t index = kNil; // its key index, once the map is large and searched
+    std::uint64_t key_bits = 0;
+    std::int64_t greatest = 0; // the last key, while the keys are ascending integers
+    bool ascending = true;
 };
 
 // A run of a generic map's entries that stand next to each other in the entry pool.
@@ -145,6 +151,7 @@ struct Segment {
 struct RecordFields {
     std::vector<EmployeeRecord::Entry> fields;
     std::size_t bytes = 0;
+    std::size_t row = kNil; // the RecordSet row that took the fields over
 };
 
 // The maps of one stream. Entries keep insertion order, and setting a key a map already holds
@@ -170,13 +177,14 @@ private:
     // hint: how many entries the map is about to get, for its first allocation.
     void set(MapObj& map, const Obj& key, const Obj& value, std::size_t hint);
     void charge(std::size_t bytes);
-    void record_set(MapObj& map, const Obj& key, const Obj& value);
+    // False when the record is full and must turn generic first.
+    bool record_set(MapObj& map, const Obj& key, const Obj& value);
     void to_generic(MapObj& map);
-    void generic_set(MapObj& map, const Obj& key, const Obj& value);
-    std::size_t generic_find(MapObj& map, const Obj& key);
-    void build_index(MapObj& map);
-    std::vector<EmployeeRecord::Entry> generic_fields(const MapObj& map, std::int64_t key);
-    template <typename F> void for_each(const MapObj& map, F f) const {
+    void generic_set(GenericMap& map, const Obj& key, const Obj& value);
+    std::size_t generic_find(GenericMap& map, const Obj& key);
+    void build_index(GenericMap& map);
+    std::vector<EmployeeRecord::Entry> generic_fields(const GenericMap& map, std::int64_t key);
+    template <typename F> void for_each(const GenericMap& map, F f) const {
         for (std::size_t s = map.first; s != kNil; s = m_segments[s].next) {
             const Segment& seg = m_segments[s];
             for (std::size_t i = seg.begin; i < seg.begin + seg.count; ++i)
@@ -189,6 +197,7 @@ private:
     bool m_build_records = true;
     Chunked<MapObj> m_maps;
     std::vector<RecordFields> m_records;
+    std::vector<GenericMap> m_generic;
     std::vector<Segment> m_segments;
     std::vector<std::pair<Obj, Obj>> m_pool;
     std::vector<std::unique_ptr<KeyIndex>> m_indices;

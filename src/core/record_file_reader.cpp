@@ -14,7 +14,27 @@ using detail::fail;
 using detail::Kind;
 using detail::Obj;
 
+bool ascii(const unsigned char* s, std::size_t n) {
+    std::uint64_t bits = 0;
+    std::uint64_t word;
+    std::size_t i = 0;
+    for (; n - i >= 8; i += 8) {
+        std::memcpy(&word, s + i, 8);
+        bits |= word;
+    }
+    if (n >= 8) {
+        std::memcpy(&word, s + n - 8, 8);
+        bits |= word;
+    } else {
+        for (; i < n; ++i)
+            bits |= s[i];
+    }
+    return (bits & 0x8080808080808080ULL) == 0;
+}
+
 bool valid_utf8(const unsigned char* s, std::size_t n) {
+    if (ascii(s, n))
+        return true;
     std::size_t i = 0;
     while (i < n) {
         while (n - i >= 8) {
@@ -137,7 +157,13 @@ private:
         const unsigned char* p = take(n);
         if (!valid_utf8(p, n))
             fail("the text at byte %zu is not valid UTF-8", m_op_pos);
-        push(Obj::string(reinterpret_cast<const char*>(p), static_cast<std::uint32_t>(n)));
+        const Obj text = Obj::string(reinterpret_cast<const char*>(p), n);
+        push(text);
+        // Nearly every text is memoized at once; doing it here spares a dispatch.
+        if (m_pos < m_limit && m_data[m_pos] == kMemoize) {
+            ++m_pos;
+            m_memo.append(text);
+        }
     }
 
     void push_long(std::size_t n) {

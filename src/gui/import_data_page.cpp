@@ -17,6 +17,8 @@
 #include <QMouseEvent>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 
 #include <algorithm>
 #include <climits>
@@ -99,8 +101,13 @@ PreviewView::PreviewView(int visible_rows, QWidget* parent)
 }
 
 QSize PreviewView::sizeHint() const {
-    // Rows of the default look are a line of text with a little room above and below.
-    const int row_height = fontMetrics().height() + 6;
+    // The height of one row of text as the style draws it, rows or not.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    option.text = QStringLiteral("Xg");
+    const int row_height =
+        style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height();
     const int frame = 2 * frameWidth();
     return {header()->length() + frame,
             header()->sizeHint().height() + m_visible_rows * row_height + frame};

@@ -163,6 +163,8 @@ private slots:
         QCOMPARE(f.cell(2, "skills"), QString("single line"));
         for (int c = 0; c < page->preview()->header()->count(); ++c)
             QCOMPARE(page->preview()->header()->sectionSize(c), 125);
+        Harness::flush();
+        QCOMPARE(page->preview()->viewport()->height() / page->preview()->sizeHintForRow(0), 30);
         QVERIFY(page->save_button()->isVisible());
         QCOMPARE(page->save_button()->text(), QString("Save All"));
         QVERIFY(page->path_label()->isVisible());

@@ -1,6 +1,18 @@
 #include "core/employee_record.h"
 
+#include <cstdint>
+#include <random>
+
 namespace qm {
+
+std::size_t scramble_hash(std::size_t hash) {
+    static const std::uint64_t seed =
+        std::random_device{}() | (std::uint64_t{std::random_device{}()} << 32);
+    std::uint64_t x = hash ^ seed;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    return static_cast<std::size_t>(x ^ (x >> 31));
+}
 
 std::string display_text(const Value& v) {
     if (const auto* i = std::get_if<std::int64_t>(&v))

@@ -31,6 +31,14 @@ inline bool is_text(const Value& v) {
 // The value as a user sees it: an integer in decimal, a text as it is, an empty value as "".
 std::string display_text(const Value& v);
 
+// Scrambles a standard hash with a per-process seed, so that keys chosen by an outsider (a
+// record file's row keys, say) cannot be made to crowd one bucket of a hash index.
+std::size_t scramble_hash(std::size_t hash);
+
+template <typename K> struct IndexHash {
+    std::size_t operator()(const K& key) const { return scramble_hash(std::hash<K>{}(key)); }
+};
+
 // A map that remembers insertion order; setting an existing key replaces its value in place.
 // Small maps are searched linearly; a hash index is built once a map grows past a few entries.
 template <typename K, typename V> class OrderedMap {
@@ -122,7 +130,7 @@ private:
     }
 
     std::vector<Entry> m_entries;
-    std::unordered_map<K, std::size_t> m_index;
+    std::unordered_map<K, std::size_t, IndexHash<K>> m_index;
 };
 
 // One employee: field name to value. From the store always the nine columns in column order;

@@ -3,7 +3,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <random>
 
 namespace qm::record_file::detail {
 
@@ -41,16 +40,6 @@ std::uint64_t key_bit(const Obj& o) {
         bucket = o.len * 7u + static_cast<unsigned char>(o.text[0]) +
                  static_cast<unsigned char>(o.text[o.len - 1]) * 3u;
     return std::uint64_t{1} << (bucket & 63);
-}
-
-// A per-process seed keeps crafted keys from piling into one hash bucket.
-std::uint64_t mix(std::uint64_t x) {
-    static const std::uint64_t seed =
-        std::random_device{}() | (std::uint64_t{std::random_device{}()} << 32);
-    x ^= seed;
-    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
-    return x ^ (x >> 31);
 }
 
 Value to_value(const Obj& o) {
@@ -93,11 +82,11 @@ const Obj* Memo::get(std::uint64_t index) const {
 std::size_t KeyHash::operator()(const Obj& o) const {
     switch (o.kind) {
     case Kind::Int:
-        return mix(static_cast<std::uint64_t>(o.num));
+        return scramble_hash(std::hash<std::int64_t>{}(o.num));
     case Kind::Text:
-        return mix(std::hash<std::string_view>{}(o.view()) ^ 0x5bd1e995ULL);
+        return scramble_hash(std::hash<std::string_view>{}(o.view()) ^ 0x5bd1e995u);
     default:
-        return mix(0);
+        return scramble_hash(0);
     }
 }
 

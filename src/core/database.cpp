@@ -96,7 +96,9 @@ EmployeeRecord make_record(const std::vector<std::string>& columns, std::vector<
 Database::Database(std::string path) : m_path(std::move(path)) {
     for (int attempt = 0;; ++attempt) {
         sqlite3* db = nullptr;
-        int rc = sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+        // One thread uses each connection, so the engine's per-call locking is left out.
+        int rc = sqlite3_open_v2(m_path.c_str(), &db,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                  nullptr);
         if (rc == SQLITE_OK) {
             m_db = db;
@@ -281,6 +283,55 @@ std::optional<RecordSet> Database::select_all(bool reverse) {
         return std::nullopt;
     }
     return records;
+}
+
+ValueView RowView::view(std::size_t column) const {
+    const int i = static_cast<int>(column);
+    switch (sqlite3_column_type(m_statement, i)) {
+    case SQLITE_INTEGER:
+        return static_cast<std::int64_t>(sqlite3_column_int64(m_statement, i));
+    case SQLITE_NULL:
+        return std::monostate{};
+    default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, i));
+        const auto size = static_cast<std::size_t>(sqlite3_column_bytes(m_statement, i));
+        return text ? std::string_view(text, size) : std::string_view();
+    }
+    }
+}
+
+EmployeeRecord RowView::record() const {
+    std::vector<Value> values;
+    values.reserve(size());
+    for (std::size_t i = 0; i < size(); ++i)
+        values.push_back(column_value(m_statement, static_cast<int>(i)));
+    return make_record(m_columns, std::move(values));
+}
+
+bool Database::select_all_rows(bool reverse, const std::function<void(const RowView&)>& on_row) {
+    try {
+        if (!m_db)
+            throw DatabaseError(std::string(kClosedText));
+        const std::string_view sql = reverse ? kSelectAllDesc : kSelectAll;
+        sqlite3_stmt* raw = nullptr;
+        int rc = sqlite3_prepare_v2(m_db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
+        Statement stmt(raw);
+        if (rc != SQLITE_OK)
+            fail_with_engine_error(rc);
+        std::vector<std::string> columns;
+        for (int i = 0; i < sqlite3_column_count(raw); ++i)
+            columns.emplace_back(sqlite3_column_name(raw, i));
+        const RowView row(raw, columns);
+        while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
+            on_row(row);
+        if (rc != SQLITE_DONE)
+            fail_with_engine_error(rc);
+        m_columns = std::move(columns);
+    } catch (const DatabaseError& e) {
+        trace({"Something went wrong getting all employees from database", e.what()});
+        return false;
+    }
+    return true;
 }
 
 std::optional<std::vector<std::string>> Database::first_record_fields() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace qm {
 
@@ -33,6 +34,28 @@ enum class Outcome {
     Done,           // the statement ran and was committed
     DatabaseFailed, // the engine failed; the failure line was printed
     MissingField,   // the record lacked a field the operation reads; nothing was written
+};
+
+// A value as the engine holds it for the current row: empty, an integer or a text.
+using ValueView = std::variant<std::monostate, std::int64_t, std::string_view>;
+
+// One row of a read in progress, valid only while the handler that receives it runs. Its
+// values are those select_all would put in the row's record.
+class RowView {
+public:
+    std::size_t size() const { return m_columns.size(); }
+    const std::string& name(std::size_t column) const { return m_columns[column]; }
+    ValueView view(std::size_t column) const;
+    // The whole row as select_all returns it.
+    EmployeeRecord record() const;
+
+private:
+    friend class Database;
+    RowView(sqlite3_stmt* statement, const std::vector<std::string>& columns)
+        : m_statement(statement), m_columns(columns) {}
+
+    sqlite3_stmt* m_statement;
+    const std::vector<std::string>& m_columns;
 };
 
 class Database {
@@ -71,6 +94,9 @@ public:
 
     std::optional<EmployeeRecord> select(std::int64_t id);
     std::optional<RecordSet> select_all(bool reverse = false);
+    // The same read, handing each row to `on_row` as the engine steps to it instead of
+    // collecting records; false after select_all's failure line.
+    bool select_all_rows(bool reverse, const std::function<void(const RowView&)>& on_row);
     // The field names of the first stored row in identifier order; empty for an empty table.
     std::optional<std::vector<std::string>> first_record_fields();
     // With a non-empty record: inserts its nine fields, identifier included. Otherwise inserts

@@ -2,6 +2,7 @@
 
 // Search over the rows of the record list: which positions hold the typed text.
 
+#include "core/database.h"
 #include "core/employee_record.h"
 
 #include <cstdint>
@@ -12,11 +13,34 @@
 
 namespace qm {
 
-// The keys of the records that contain `text`, in the RecordSet's order.
+// Whether one record contains the search text.
 // With a field: for `employee_id` any non-empty text is looked for as typed in the decimal
 // identifier; for the other fields a text of two or more characters is looked for in lower
 // case. Without a field: a text of two or more characters, in lower case, in any of the eight
 // searchable fields. The password is never looked at.
+class SearchMatcher {
+public:
+    SearchMatcher(std::optional<std::string_view> field, std::string_view text);
+    // False for every record when the text is too short for the rule that applies.
+    bool can_match() const { return m_can_match; }
+    bool matches(const EmployeeRecord& record);
+    // The same for a row of a read in progress.
+    bool matches(const RowView& row);
+
+private:
+    template <typename Row> bool matches_row(const Row& row);
+    bool contains_lowered(std::string_view text);
+
+    std::optional<std::string> m_field;
+    std::size_t m_column = 0;
+    bool m_by_id = false;
+    bool m_can_match = false;
+    std::string m_text;
+    std::string m_needle;
+    std::string m_lowered;
+};
+
+// The keys of the records that contain `text`, in the RecordSet's order.
 std::vector<std::int64_t> search(const RecordSet& records, std::optional<std::string_view> field,
                                  std::string_view text);
 

@@ -164,37 +164,46 @@ std::optional<RecordSet> QueryData::get_data_for_tree() {
     return by_position(std::move(*records));
 }
 
+bool QueryData::read_rows(const std::function<void(std::int64_t, const RowView&)>& visit) {
+    auto store = open_store(context());
+    if (!store)
+        return false;
+    std::int64_t position = 0;
+    return store->select_all_rows(context().reverse,
+                                  [&](const RowView& row) { visit(position++, row); });
+}
+
 void QueryData::update_tree(Refill kind) {
     if (!m_model)
         return;
-    auto records = get_data_for_tree();
-    if (!records)
+    RecordTableModel::Rows rows = m_model->new_rows();
+    if (!read_rows([&](std::int64_t position, const RowView& row) { rows.add(position, row); }))
         return;
-    m_model->clear_rows();
+    const bool any = rows.size() > 0;
+    m_model->replace_rows(std::move(rows));
     if (kind == Refill::Event)
         m_delete->hide();
-    m_model->set_records(*records);
-    if (!records->empty())
+    if (any)
         m_tree->set_column_widths();
 }
 
 RecordSet QueryData::tree_select() {
     if (!m_model)
         return {};
-    auto records = get_data_for_tree();
-    if (!records)
-        return {};
     const QModelIndex focus = m_tree->currentIndex();
-    if (!focus.isValid())
+    const std::int64_t wanted = focus.isValid() ? m_model->key_of(focus.row()) : -1;
+    std::optional<EmployeeRecord> found;
+    if (!read_rows([&](std::int64_t position, const RowView& row) {
+            if (position == wanted)
+                found = row.record();
+        }))
         return {};
-    const std::int64_t position = m_model->key_of(focus.row());
-    EmployeeRecord* record = records->find(position);
-    if (!record)
+    if (!found)
         return {};
     // Emptying the entry runs no search: the search runs on key release only.
     m_search->clear();
     RecordSet selected;
-    selected.set(position, std::move(*record));
+    selected.set(wanted, std::move(*found));
     show_selection_state(selected);
     return selected;
 }
@@ -232,17 +241,23 @@ void QueryData::delete_option() {
 void QueryData::search() {
     if (!m_model)
         return;
-    auto records = get_data_for_tree();
-    if (!records)
+    const std::string text = m_search->text().toStdString();
+    std::optional<std::string> field;
+    if (m_search_field->currentIndex() >= 0)
+        field = m_search_field->currentText().toStdString();
+    SearchMatcher matcher(field, text);
+    // A table without rows is not searched, whatever the store holds by now.
+    const bool searching = m_model->rowCount() > 0 && matcher.can_match();
+    std::vector<std::int64_t> found;
+    RecordSet highlighted;
+    if (!read_rows([&](std::int64_t position, const RowView& row) {
+            if (searching && matcher.matches(row)) {
+                found.push_back(position);
+                highlighted.set(position, row.record());
+            }
+        }))
         return;
-    m_search_results.clear();
-    if (m_model->rowCount() > 0) {
-        const std::string text = m_search->text().toStdString();
-        std::optional<std::string> field;
-        if (m_search_field->currentIndex() >= 0)
-            field = m_search_field->currentText().toStdString();
-        m_search_results = qm::search(*records, field, text);
-    }
+    m_search_results = std::move(found);
 
     std::vector<int> rows;
     rows.reserve(m_search_results.size());
@@ -258,12 +273,6 @@ void QueryData::search() {
         m_export->hide();
         return;
     }
-    // The highlighted rows, taken from the read this search made.
-    RecordSet highlighted;
-    highlighted.reserve(m_search_results.size());
-    for (std::int64_t position : m_search_results)
-        if (EmployeeRecord* record = records->find(position))
-            highlighted.set(position, std::move(*record));
     set_export(highlighted_text(m_search_results.size()), std::move(highlighted));
     m_export->show();
     m_delete->show();

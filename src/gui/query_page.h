@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -35,6 +36,9 @@ public:
 
     // All rows in the current order, keyed by position; nullopt when the store failed.
     std::optional<RecordSet> get_data_for_tree();
+    // The same read, each row handed over with its position as the store reads it, for actions
+    // that need only some of the rows; false when the store failed.
+    bool read_rows(const std::function<void(std::int64_t, const RowView&)>& visit);
     // The one-entry RecordSet of the focus row (empty without one); sets the selection state.
     RecordSet tree_select();
     void unfocus_tree();

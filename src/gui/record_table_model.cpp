@@ -23,6 +23,16 @@ void append_text(const Value& value, std::string& out) {
     }
 }
 
+void append_text(const ValueView& value, std::string& out) {
+    if (const auto* s = std::get_if<std::string_view>(&value)) {
+        out += *s;
+    } else if (const auto* n = std::get_if<std::int64_t>(&value)) {
+        char digits[24];
+        auto end = std::to_chars(digits, digits + sizeof digits, *n).ptr;
+        out.append(digits, end);
+    }
+}
+
 // The value of a column's field: where the store puts it, or else looked up by name.
 const Value* value_of(const EmployeeRecord& record, std::size_t column, const std::string& name) {
     if (column < record.size()) {
@@ -55,33 +65,57 @@ RecordTableModel::RecordTableModel(std::vector<std::string> columns, Options opt
     m_offsets.push_back(0);
 }
 
-void RecordTableModel::set_records(const RecordSet& records, std::size_t limit) {
-    beginResetModel();
-    const std::size_t rows = std::min(records.size(), limit);
-    std::vector<std::int64_t> keys;
-    keys.reserve(rows);
-    std::vector<std::size_t> offsets;
-    offsets.reserve(rows * m_columns.size() + 1);
-    offsets.push_back(0);
-    std::string text;
-    // Room for a typical row, so a large fill grows the buffer only a few times.
-    text.reserve(rows * m_columns.size() * 16);
-    std::size_t done = 0;
-    for (const auto& [key, record] : records) {
-        if (done++ == rows)
-            break;
-        keys.push_back(key);
-        for (std::size_t c = 0; c < m_columns.size(); ++c) {
-            if (const Value* v = value_of(record, c, m_columns[c]))
-                append_text(*v, text);
-            offsets.push_back(text.size());
-        }
+RecordTableModel::Rows::Rows(const RecordTableModel& model) : m_columns(&model.m_columns) {
+    m_keys.reserve(model.m_keys.size());
+    m_offsets.reserve(model.m_offsets.size());
+    m_offsets.push_back(0);
+    m_text.reserve(model.m_text.size());
+}
+
+void RecordTableModel::Rows::add(std::int64_t key, const EmployeeRecord& record) {
+    m_keys.push_back(key);
+    const std::vector<std::string>& columns = *m_columns;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (const Value* v = value_of(record, c, columns[c]))
+            append_text(*v, m_text);
+        m_offsets.push_back(m_text.size());
     }
-    m_keys = std::move(keys);
-    m_offsets = std::move(offsets);
-    m_text = std::move(text);
-    m_text.shrink_to_fit();
+}
+
+void RecordTableModel::Rows::add(std::int64_t key, const RowView& row) {
+    m_keys.push_back(key);
+    const std::vector<std::string>& columns = *m_columns;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        std::size_t at = c;
+        if (at >= row.size() || row.name(at) != columns[c])
+            for (at = 0; at < row.size() && row.name(at) != columns[c]; ++at) {
+            }
+        if (at < row.size())
+            append_text(row.view(at), m_text);
+        m_offsets.push_back(m_text.size());
+    }
+}
+
+RecordTableModel::Rows RecordTableModel::new_rows() const {
+    return Rows(*this);
+}
+
+void RecordTableModel::replace_rows(Rows rows) {
+    beginResetModel();
+    m_keys = std::move(rows.m_keys);
+    m_offsets = std::move(rows.m_offsets);
+    m_text = std::move(rows.m_text);
     endResetModel();
+}
+
+void RecordTableModel::set_records(const RecordSet& records, std::size_t limit) {
+    Rows rows(*this);
+    for (const auto& [key, record] : records) {
+        if (rows.size() == limit)
+            break;
+        rows.add(key, record);
+    }
+    replace_rows(std::move(rows));
 }
 
 void RecordTableModel::clear_rows() {

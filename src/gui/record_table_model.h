@@ -3,6 +3,7 @@
 // The record tables of the list page and the import preview: the model over a RecordSet and
 // the tree view style both pages use.
 
+#include "core/database.h"
 #include "core/employee_record.h"
 
 #include <QAbstractTableModel>
@@ -34,13 +35,37 @@ public:
         bool shorten_last = true;
     };
 
+    // Rows collected for a refill, one record at a time; the table shows them once they are
+    // handed to replace_rows(), and keeps what it showed if they never are.
+    class Rows {
+    public:
+        // Each record's value of a column's field goes in that column; a field the record
+        // lacks shows as empty.
+        void add(std::int64_t key, const EmployeeRecord& record);
+        // A row of a read in progress, by the same rule.
+        void add(std::int64_t key, const RowView& row);
+        std::size_t size() const { return m_keys.size(); }
+
+    private:
+        friend class RecordTableModel;
+        explicit Rows(const RecordTableModel& model);
+
+        const std::vector<std::string>* m_columns;
+        std::vector<std::int64_t> m_keys;
+        std::string m_text;
+        std::vector<std::size_t> m_offsets;
+    };
+
     explicit RecordTableModel(std::vector<std::string> columns, Options options,
                               QObject* parent = nullptr);
 
     const std::vector<std::string>& columns() const { return m_columns; }
 
-    // Replaces every row by the first `limit` entries of `records`. Each record's value of a
-    // column's field goes in that column; a field the record lacks shows as empty.
+    // An empty collection, with room for as many rows as the table shows now.
+    Rows new_rows() const;
+    // Removes every row, then shows `rows`.
+    void replace_rows(Rows rows);
+    // Replaces every row by the first `limit` entries of `records`, keyed as in `records`.
     void set_records(const RecordSet& records,
                      std::size_t limit = std::numeric_limits<std::size_t>::max());
     void clear_rows();

@@ -165,6 +165,7 @@ void BM_Decode(benchmark::State& state) {
 }
 BENCHMARK(BM_Decode)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// Heap figures of one read, in megabytes.
 struct MemoryFigures {
     double peak_mb;
     double records_mb;

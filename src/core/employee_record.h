@@ -35,6 +35,7 @@ std::string display_text(const Value& v);
 // record file's row keys, say) cannot be made to crowd one bucket of a hash index.
 std::size_t scramble_hash(std::size_t hash);
 
+// The hash of OrderedMap's index.
 template <typename K> struct IndexHash {
     std::size_t operator()(const K& key) const { return scramble_hash(std::hash<K>{}(key)); }
 };

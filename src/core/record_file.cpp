@@ -10,6 +10,7 @@
 namespace qm::record_file {
 namespace {
 
+// Closes a C stream when it goes out of scope.
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };

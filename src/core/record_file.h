@@ -50,7 +50,8 @@ struct DecodeResult {
     std::string reason;
 };
 
-// The bytes of one stream holding the RecordSet. Texts are expected to be UTF-8.
+// The bytes of one stream holding the RecordSet. Texts are expected to be UTF-8; a text of
+// 4 GiB or more throws std::length_error.
 std::string encode(const RecordSet& records);
 
 // The RecordSet of the first complete stream in the bytes, or why they are unreadable.

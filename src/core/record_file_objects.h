@@ -105,9 +105,10 @@ public:
 
 private:
     Chunked<Obj> m_dense;
-    std::unordered_map<std::uint64_t, Obj> m_sparse;
+    std::unordered_map<std::uint64_t, Obj, IndexHash<std::uint64_t>> m_sparse;
 };
 
+// Hash and equality of the keys in a generic map's index.
 struct KeyHash {
     std::size_t operator()(const Obj& o) const;
 };
@@ -123,6 +124,7 @@ inline constexpr std::size_t kNil = static_cast<std::size_t>(-1);
 // map keeps generic entries in the shared entry pool.
 enum class Form : std::uint8_t { Fresh, Record, Generic };
 
+// One map of the stream: its form, and where its entries are.
 struct MapObj {
     std::uint64_t key_bits = 0; // Record: a bit per key bucket, to tell most new keys at a glance
     std::size_t slot = kNil;    // Record: index of its fields; Generic: of its entries

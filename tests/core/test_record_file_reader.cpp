@@ -60,6 +60,7 @@ std::string shared_record_stream(std::size_t rows, std::size_t text_bytes) {
 
 } // namespace
 
+// What the reader accepts, what it refuses and why, and round trips.
 class TestRecordFileReader : public QObject {
     Q_OBJECT
 

@@ -67,6 +67,7 @@ RecordSet rows_with_skills(const std::string& a, const std::string& b) {
 
 } // namespace
 
+// The writer's rules, each shown on the bytes it produces.
 class TestRecordFileWriter : public QObject {
     Q_OBJECT
 

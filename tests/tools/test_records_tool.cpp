@@ -12,6 +12,7 @@ using namespace qm;
 
 namespace {
 
+// What one run of the tool gave.
 struct Run {
     int exit_code = -1;
     QByteArray out;
@@ -61,6 +62,7 @@ const char* const kMixedJson =
 
 } // namespace
 
+// The companion's two commands, run as a separate process.
 class TestRecordsTool : public QObject {
     Q_OBJECT
 

@@ -174,7 +174,7 @@ ImportData::ImportData(MainWindow& window, EmployeeRecord user_info)
     m_model = new RecordTableModel(std::move(columns), std::move(options), this);
     m_preview = new PreviewView(30, m_file_frame);
     m_preview->setModel(m_model);
-    file_grid->addWidget(m_preview, 1, 0, 1, 4);
+    file_grid->addWidget(m_preview, 1, 0, 1, 4, sticky("ew"));
     connect(m_preview, &PreviewView::left_released, this, [this] { tree_select(); });
     connect(m_preview, &PreviewView::double_clicked, this, &ImportData::open_detail);
     m_file_frame->installEventFilter(this);

@@ -8,6 +8,8 @@
 #include <QSaveFile>
 
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 namespace qm::gui {
 
@@ -28,7 +30,13 @@ std::optional<QString> save_location(QWidget* parent, AppContext& context) {
 // on the way leaves a file that was there before exactly as it was. Unbuffered, so that a short
 // write (a full disk, a size limit) is seen here: a buffered flush would drop the rest unreported.
 bool write_records(const QString& path, const RecordSet& records) {
-    const std::string bytes = record_file::encode(records);
+    std::string bytes;
+    try {
+        bytes = record_file::encode(records);
+    } catch (const std::length_error&) {
+        // A text too long for the stream's lengths: nothing can be written.
+        return false;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;

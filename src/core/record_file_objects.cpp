@@ -14,6 +14,7 @@ void fail(const char* format, ...) {
     va_end(args);
     throw Unreadable{buf};
 }
+
 namespace {
 
 // Maps up to this size are searched linearly.

@@ -76,6 +76,7 @@ QueryData::QueryData(MainWindow& window, EmployeeRecord user_info)
     m_search->setMinimumWidth(QFontMetrics(m_search->font()).horizontalAdvance(QLatin1Char('0')) *
                               20);
     m_search->installEventFilter(this);
+    search_grid->addWidget(m_search, 0, 1, sticky("w"));
     auto* by_label = new QLabel(QStringLiteral("Search By: "), options);
     options_grid->addWidget(by_label, 0, 0, sticky("e"));
     m_search_field = new QComboBox(options);

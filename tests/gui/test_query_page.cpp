@@ -137,6 +137,19 @@ private slots:
         QCOMPARE(tree->width(), 9 * 125);
         QVERIFY(!tree->currentIndex().isValid());
 
+        // The search row: the entry right of its label, the menu at the far end of that row.
+        QLabel* label = nullptr;
+        for (auto* l : page->content_frame()->findChildren<QLabel*>())
+            if (l->text() == "Search")
+                label = l;
+        QVERIFY(label);
+        QCOMPARE(label->font().pointSize(), 35);
+        const QRect entry = page->search_entry()->geometry();
+        QCOMPARE(page->search_entry()->parentWidget(), label->parentWidget());
+        QVERIFY(entry.left() >= label->geometry().right());
+        const QRect menu(page->search_field_menu()->mapTo(label->parentWidget(), QPoint(0, 0)),
+                         page->search_field_menu()->size());
+        QVERIFY(menu.left() > entry.right());
         QCOMPARE(page->search_field_menu()->count(), 8);
         QCOMPARE(page->search_field_menu()->currentIndex(), -1);
         QCOMPARE(page->search_entry()->font().pointSize(), 25);

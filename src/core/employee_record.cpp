@@ -1,13 +1,15 @@
 #include "core/employee_record.h"
 
+#include <chrono>
 #include <cstdint>
-#include <random>
 
 namespace qm {
 
-std::size_t scramble_hash(std::size_t hash) {
+std::size_t scramble_hash(std::size_t hash) noexcept {
+    // The start time and where the program was loaded: nothing an outsider can foresee.
     static const std::uint64_t seed =
-        std::random_device{}() | (std::uint64_t{std::random_device{}()} << 32);
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+        reinterpret_cast<std::uintptr_t>(&seed);
     std::uint64_t x = hash ^ seed;
     x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
     x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;

@@ -33,11 +33,14 @@ std::string display_text(const Value& v);
 
 // Scrambles a standard hash with a per-process seed, so that keys chosen by an outsider (a
 // record file's row keys, say) cannot be made to crowd one bucket of a hash index.
-std::size_t scramble_hash(std::size_t hash);
+std::size_t scramble_hash(std::size_t hash) noexcept;
 
-// The hash of OrderedMap's index.
+// The hash of OrderedMap's index. Being noexcept, it keeps the index's nodes free of a cached
+// hash, as with the standard hash of an integer.
 template <typename K> struct IndexHash {
-    std::size_t operator()(const K& key) const { return scramble_hash(std::hash<K>{}(key)); }
+    std::size_t operator()(const K& key) const noexcept {
+        return scramble_hash(std::hash<K>{}(key));
+    }
 };
 
 // A map that remembers insertion order; setting an existing key replaces its value in place.

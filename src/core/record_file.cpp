@@ -31,19 +31,23 @@ DecodeResult read_file(const std::string& path) {
     std::error_code size_error;
     const auto size = std::filesystem::file_size(path, size_error);
     const std::size_t hint = size_error ? 0 : static_cast<std::size_t>(size);
-    std::string bytes;
-    bytes.resize(hint + 1);
+    // Left uninitialised: the reads fill it. One byte more than the size tells the end at once.
+    std::size_t capacity = hint + 1;
+    auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
     std::size_t used = 0;
     for (;;) {
-        used += std::fread(bytes.data() + used, 1, bytes.size() - used, file.get());
-        if (used < bytes.size())
+        used += std::fread(bytes.get() + used, 1, capacity - used, file.get());
+        if (used < capacity)
             break;
-        bytes.resize(bytes.size() * 2);
+        auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
+        std::memcpy(larger.get(), bytes.get(), used);
+        bytes = std::move(larger);
+        capacity *= 2;
     }
     if (std::ferror(file.get()))
         return {std::nullopt, "cannot read " + path + ": " + errno_text(errno)};
-    bytes.resize(used);
-    return decode(bytes);
+    file.reset();
+    return decode(std::string_view(bytes.get(), used));
 }
 
 bool write_file(const std::string& path, const RecordSet& records, std::string* error) {

@@ -80,7 +80,7 @@ const Obj* Memo::get(std::uint64_t index) const {
     return it == m_sparse.end() ? nullptr : &it->second;
 }
 
-std::size_t KeyHash::operator()(const Obj& o) const {
+std::size_t KeyHash::operator()(const Obj& o) const noexcept {
     switch (o.kind) {
     case Kind::Int:
         return scramble_hash(std::hash<std::int64_t>{}(o.num));

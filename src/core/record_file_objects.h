@@ -110,7 +110,7 @@ private:
 
 // Hash and equality of the keys in a generic map's index.
 struct KeyHash {
-    std::size_t operator()(const Obj& o) const;
+    std::size_t operator()(const Obj& o) const noexcept;
 };
 struct KeyEq {
     bool operator()(const Obj& a, const Obj& b) const;

@@ -33,10 +33,6 @@ QWidget* spaced(QWidget* parent, QWidget* inner, QMargins margins) {
     return holder;
 }
 
-std::string text_of(const QString& text) {
-    return text.toStdString();
-}
-
 } // namespace
 
 AddData::AddData(MainWindow& window, EmployeeRecord user_info)
@@ -69,16 +65,17 @@ AddData::AddData(MainWindow& window, EmployeeRecord user_info)
         ++row;
         return input;
     };
-    m_name = add_row(QStringLiteral("Employee Name"), new QLineEdit(content));
-    m_password = add_row(QStringLiteral("Password"), new QLineEdit(content));
-    show_as_stars(m_password);
-    m_position = add_row(QStringLiteral("Position"), new QLineEdit(content));
-    m_ssn = add_row(QStringLiteral("SSN"), new MaskedField(FieldKind::Ssn, *m_flags, content));
-    m_home_address = add_row(QStringLiteral("Home Address"), new QLineEdit(content));
-    m_email = add_row(QStringLiteral("Email"), new EmailField(*m_flags, content));
-    m_phone = add_row(QStringLiteral("Phone Number"),
-                      new MaskedField(FieldKind::PhoneNumber, *m_flags, content));
-    m_skills = add_row(QStringLiteral("Skills"), new TextBox(content));
+    m_inputs.name = add_row(QStringLiteral("Employee Name"), new QLineEdit(content));
+    m_inputs.password = add_row(QStringLiteral("Password"), new QLineEdit(content));
+    show_as_stars(m_inputs.password);
+    m_inputs.position = add_row(QStringLiteral("Position"), new QLineEdit(content));
+    m_inputs.ssn =
+        add_row(QStringLiteral("SSN"), new MaskedField(FieldKind::Ssn, *m_flags, content));
+    m_inputs.home_address = add_row(QStringLiteral("Home Address"), new QLineEdit(content));
+    m_inputs.email = add_row(QStringLiteral("Email"), new EmailField(*m_flags, content));
+    m_inputs.phone = add_row(QStringLiteral("Phone Number"),
+                             new MaskedField(FieldKind::PhoneNumber, *m_flags, content));
+    m_inputs.skills = add_row(QStringLiteral("Skills"), new TextBox(content));
 
     const QMargins button_spacing(kButtonOuterSpacing, 0, kButtonOuterSpacing, 0);
     m_cancel = make_button(QStringLiteral("Cancel"), content);
@@ -108,8 +105,9 @@ AddData::AddData(MainWindow& window, EmployeeRecord user_info)
     placed->show();
 
     // The header bar was created before the form, but the form's inputs and buttons come first.
-    set_tab_order({m_name, m_password, m_position, m_ssn, m_home_address, m_email, m_phone,
-                   m_skills, m_cancel, m_add_data, nav->log_out_button()});
+    set_tab_order({m_inputs.name, m_inputs.password, m_inputs.position, m_inputs.ssn,
+                   m_inputs.home_address, m_inputs.email, m_inputs.phone, m_inputs.skills, m_cancel,
+                   m_add_data, nav->log_out_button()});
 }
 
 const FormatFlags& AddData::format_bool() const {
@@ -117,9 +115,9 @@ const FormatFlags& AddData::format_bool() const {
 }
 
 bool AddData::form_is_valid() const {
-    const QString skills = m_skills->content();
-    return !m_name->text().isEmpty() && !m_password->text().isEmpty() &&
-           !m_position->text().isEmpty() && !m_home_address->text().isEmpty() &&
+    const QString skills = m_inputs.skills->content();
+    return !m_inputs.name->text().isEmpty() && !m_inputs.password->text().isEmpty() &&
+           !m_inputs.position->text().isEmpty() && !m_inputs.home_address->text().isEmpty() &&
            !skills.isEmpty() && skills != QStringLiteral("\n") && m_flags->all();
 }
 
@@ -132,14 +130,7 @@ void AddData::add_data() {
     if (!store)
         return;
     EmployeeRecord named;
-    named.set("employee_name", text_of(m_name->text()));
-    named.set("password", text_of(m_password->text()));
-    named.set("position", text_of(m_position->text()));
-    named.set("ssn", text_of(m_ssn->content()));
-    named.set("home_address", text_of(m_home_address->text()));
-    named.set("email", text_of(m_email->content()));
-    named.set("phone_number", text_of(m_phone->content()));
-    named.set("skills", text_of(m_skills->content()));
+    m_inputs.collect_into(named);
     store->insert({}, named);
 }
 

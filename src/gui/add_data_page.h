@@ -4,6 +4,7 @@
 // SSN, e-mail and phone fields are well formed.
 
 #include "core/field_masks.h"
+#include "gui/employee_inputs.h"
 #include "gui/main_window.h"
 
 class QLineEdit;
@@ -30,27 +31,20 @@ public:
 
     const FormatFlags& format_bool() const;
 
-    QLineEdit* name_entry() const { return m_name; }
-    QLineEdit* password_entry() const { return m_password; }
-    QLineEdit* position_entry() const { return m_position; }
-    MaskedField* ssn_field() const { return m_ssn; }
-    QLineEdit* home_address_entry() const { return m_home_address; }
-    EmailField* email_field() const { return m_email; }
-    MaskedField* phone_field() const { return m_phone; }
-    TextBox* skills_box() const { return m_skills; }
+    QLineEdit* name_entry() const { return m_inputs.name; }
+    QLineEdit* password_entry() const { return m_inputs.password; }
+    QLineEdit* position_entry() const { return m_inputs.position; }
+    MaskedField* ssn_field() const { return m_inputs.ssn; }
+    QLineEdit* home_address_entry() const { return m_inputs.home_address; }
+    EmailField* email_field() const { return m_inputs.email; }
+    MaskedField* phone_field() const { return m_inputs.phone; }
+    TextBox* skills_box() const { return m_inputs.skills; }
     QPushButton* cancel_button() const { return m_cancel; }
     QPushButton* add_data_button() const { return m_add_data; }
 
 private:
     FormFlags* m_flags = nullptr;
-    QLineEdit* m_name = nullptr;
-    QLineEdit* m_password = nullptr;
-    QLineEdit* m_position = nullptr;
-    MaskedField* m_ssn = nullptr;
-    QLineEdit* m_home_address = nullptr;
-    EmailField* m_email = nullptr;
-    MaskedField* m_phone = nullptr;
-    TextBox* m_skills = nullptr;
+    EmployeeInputs m_inputs;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_add_data = nullptr;
     // The padding around "Add Data", shown and hidden with it.

@@ -17,10 +17,6 @@ QString text_of(const EmployeeRecord& record, std::string_view field) {
     return QString::fromStdString(field_text(record, field).value_or(std::string()));
 }
 
-std::string utf8(const QString& text) {
-    return text.toStdString();
-}
-
 } // namespace
 
 Query::Query(MainWindow& window, RecordSet records, Mode mode)
@@ -67,33 +63,34 @@ Query::Query(MainWindow& window, RecordSet records, Mode mode)
 
     m_id = new QLabel(text_of(shown, "employee_id"), content);
     add_row("employee_id", m_id, sticky("w"));
-    m_name = line("employee_name");
-    add_row("employee_name", m_name, sticky("ew"));
-    m_password = line("password");
-    m_password->setEchoMode(QLineEdit::Password);
-    add_row("password", m_password, sticky("ew"));
-    m_position = line("position");
-    add_row("position", m_position, sticky("ew"));
-    m_ssn = new MaskedField(FieldKind::Ssn, *m_flags, content);
-    m_ssn->set_content(text_of(shown, "ssn"));
-    add_row("ssn", m_ssn, sticky("ew"));
-    m_home_address = line("home_address");
-    add_row("home_address", m_home_address, sticky("ew"));
-    m_email = new EmailField(*m_flags, content);
-    m_email->set_content(text_of(shown, "email"));
-    add_row("email", m_email, sticky("ew"));
-    m_phone = new MaskedField(FieldKind::PhoneNumber, *m_flags, content);
-    m_phone->set_content(text_of(shown, "phone_number"));
-    add_row("phone_number", m_phone, sticky("ew"));
-    m_skills = new TextBox(content);
-    m_skills->set_content(text_of(shown, "skills"));
-    add_row("skills", m_skills, sticky("ew"));
+    m_inputs.name = line("employee_name");
+    add_row("employee_name", m_inputs.name, sticky("ew"));
+    m_inputs.password = line("password");
+    m_inputs.password->setEchoMode(QLineEdit::Password);
+    add_row("password", m_inputs.password, sticky("ew"));
+    m_inputs.position = line("position");
+    add_row("position", m_inputs.position, sticky("ew"));
+    m_inputs.ssn = new MaskedField(FieldKind::Ssn, *m_flags, content);
+    m_inputs.ssn->set_content(text_of(shown, "ssn"));
+    add_row("ssn", m_inputs.ssn, sticky("ew"));
+    m_inputs.home_address = line("home_address");
+    add_row("home_address", m_inputs.home_address, sticky("ew"));
+    m_inputs.email = new EmailField(*m_flags, content);
+    m_inputs.email->set_content(text_of(shown, "email"));
+    add_row("email", m_inputs.email, sticky("ew"));
+    m_inputs.phone = new MaskedField(FieldKind::PhoneNumber, *m_flags, content);
+    m_inputs.phone->set_content(text_of(shown, "phone_number"));
+    add_row("phone_number", m_inputs.phone, sticky("ew"));
+    m_inputs.skills = new TextBox(content);
+    m_inputs.skills->set_content(text_of(shown, "skills"));
+    add_row("skills", m_inputs.skills, sticky("ew"));
 
     const bool read_only = mode == Mode::ReadOnly;
-    for (QLineEdit* entry :
-         {m_name, m_password, m_position, m_home_address, static_cast<QLineEdit*>(m_email)})
+    for (QLineEdit* entry : {m_inputs.name, m_inputs.password, m_inputs.position,
+                             m_inputs.home_address, static_cast<QLineEdit*>(m_inputs.email)})
         entry->setReadOnly(read_only);
-    for (TextBox* box : {static_cast<TextBox*>(m_ssn), static_cast<TextBox*>(m_phone), m_skills})
+    for (TextBox* box : {static_cast<TextBox*>(m_inputs.ssn), static_cast<TextBox*>(m_inputs.phone),
+                         m_inputs.skills})
         box->setReadOnly(read_only);
 
     m_update = new QPushButton(QStringLiteral("Update"), frame);
@@ -102,9 +99,9 @@ Query::Query(MainWindow& window, RecordSet records, Mode mode)
     m_update->hide();
     connect(m_update, &QPushButton::clicked, this, &Query::press_update);
 
-    m_ssn->format();
-    m_email->format();
-    m_phone->format();
+    m_inputs.ssn->format();
+    m_inputs.email->format();
+    m_inputs.phone->format();
 }
 
 Query::~Query() = default;
@@ -127,14 +124,7 @@ EmployeeRecord Query::get_current_entry_data() const {
     current.reserve(kColumns.size());
     const Value* id = record().find(std::string(kColumns[0]));
     current.set(std::string(kColumns[0]), id ? *id : Value{});
-    current.set("employee_name", utf8(m_name->text()));
-    current.set("password", utf8(m_password->text()));
-    current.set("position", utf8(m_position->text()));
-    current.set("ssn", utf8(m_ssn->content()));
-    current.set("home_address", utf8(m_home_address->text()));
-    current.set("email", utf8(m_email->content()));
-    current.set("phone_number", utf8(m_phone->content()));
-    current.set("skills", utf8(m_skills->content()));
+    m_inputs.collect_into(current);
     return current;
 }
 

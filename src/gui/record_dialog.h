@@ -4,6 +4,7 @@
 
 #include "core/database.h"
 #include "core/employee_record.h"
+#include "gui/employee_inputs.h"
 
 #include <QDialog>
 
@@ -43,14 +44,14 @@ public:
     const FormFlags& flags() const { return *m_flags; }
 
     QLabel* id_label() const { return m_id; }
-    QLineEdit* name_entry() const { return m_name; }
-    QLineEdit* password_entry() const { return m_password; }
-    QLineEdit* position_entry() const { return m_position; }
-    MaskedField* ssn_field() const { return m_ssn; }
-    QLineEdit* home_address_entry() const { return m_home_address; }
-    EmailField* email_field() const { return m_email; }
-    MaskedField* phone_field() const { return m_phone; }
-    TextBox* skills_box() const { return m_skills; }
+    QLineEdit* name_entry() const { return m_inputs.name; }
+    QLineEdit* password_entry() const { return m_inputs.password; }
+    QLineEdit* position_entry() const { return m_inputs.position; }
+    MaskedField* ssn_field() const { return m_inputs.ssn; }
+    QLineEdit* home_address_entry() const { return m_inputs.home_address; }
+    EmailField* email_field() const { return m_inputs.email; }
+    MaskedField* phone_field() const { return m_inputs.phone; }
+    TextBox* skills_box() const { return m_inputs.skills; }
     QPushButton* update_button() const { return m_update; }
 
 protected:
@@ -69,14 +70,7 @@ private:
     EmployeeRecord m_update_record;
 
     QLabel* m_id = nullptr;
-    QLineEdit* m_name = nullptr;
-    QLineEdit* m_password = nullptr;
-    QLineEdit* m_position = nullptr;
-    MaskedField* m_ssn = nullptr;
-    QLineEdit* m_home_address = nullptr;
-    EmailField* m_email = nullptr;
-    MaskedField* m_phone = nullptr;
-    TextBox* m_skills = nullptr;
+    EmployeeInputs m_inputs;
     QPushButton* m_update = nullptr;
 };
 

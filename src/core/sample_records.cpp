@@ -140,6 +140,11 @@ bool create_rand_records(const std::filesystem::path& resource_folder,
                          const StoreFactory& open_store, std::string_view source_unit,
                          std::mt19937& random) {
     trace({"querydata", source_unit});
+    // Without a resource folder a relative name would find whatever the working folder holds.
+    if (resource_folder.empty()) {
+        trace({"Cannot open word lists: no resource folder - no sample records generated"});
+        return false;
+    }
     const std::filesystem::path names_path = resource_folder / kNamesFile;
     const std::filesystem::path positions_path = resource_folder / kPositionsFile;
     WordList names(names_path);

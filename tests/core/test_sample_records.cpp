@@ -182,6 +182,22 @@ private slots:
                                        " - no sample records generated");
         QCOMPARE(all().size(), std::size_t{1});
     }
+
+    // No resource folder: lists lying in the working folder are not taken instead.
+    void no_resource_folder_generates_nothing() {
+        QTemporaryDir folder;
+        const std::filesystem::path path = folder.path().toStdString();
+        write_file(path / "names.txt", "Alice\n");
+        write_file(path / "positions.txt", "Clerk\n");
+        const auto previous = std::filesystem::current_path();
+        std::filesystem::current_path(path);
+        TraceCapture trace;
+        const bool seeded = seed({}, 8);
+        std::filesystem::current_path(previous);
+        QVERIFY(!seeded);
+        QCOMPARE(trace.lines().size(), std::size_t{2});
+        QCOMPARE(all().size(), std::size_t{1});
+    }
 };
 
 QTEST_APPLESS_MAIN(TestSampleRecords)

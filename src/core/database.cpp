@@ -168,18 +168,12 @@ void Database::run(std::string_view sql, const std::vector<Value>& values,
         if (rc != SQLITE_OK)
             fail_with_engine_error(rc);
     }
-    const int count = sqlite3_column_count(raw);
     std::vector<std::string> columns;
-    columns.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < sqlite3_column_count(raw); ++i)
         columns.emplace_back(sqlite3_column_name(raw, i));
-    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
-        std::vector<Value> row;
-        row.reserve(static_cast<std::size_t>(count));
-        for (int i = 0; i < count; ++i)
-            row.push_back(column_value(raw, i));
-        on_row(columns, std::move(row));
-    }
+    const RowView row(raw, columns);
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
+        on_row(row);
     if (rc != SQLITE_DONE)
         fail_with_engine_error(rc);
     m_columns = std::move(columns);
@@ -187,8 +181,7 @@ void Database::run(std::string_view sql, const std::vector<Value>& values,
 
 void Database::execute(std::string_view sql, const std::vector<Value>& values) {
     m_rows.clear();
-    run(sql, values,
-        [this](const auto&, std::vector<Value>&& row) { m_rows.push_back(std::move(row)); });
+    run(sql, values, [this](const RowView& row) { m_rows.push_back(row.values()); });
 }
 
 void Database::commit() {
@@ -237,9 +230,9 @@ std::optional<EmployeeRecord> Database::validate_login(const std::string& name,
         "Something went wrong, either username or password is incorrect";
     std::optional<EmployeeRecord> found;
     try {
-        run(kSelectLogin, {name, password}, [&](const auto& columns, std::vector<Value>&& row) {
+        run(kSelectLogin, {name, password}, [&](const RowView& row) {
             if (!found)
-                found = make_record(columns, std::move(row));
+                found = row.record();
         });
     } catch (const DatabaseError& e) {
         trace({kFailed, e.what()});
@@ -256,9 +249,9 @@ std::optional<EmployeeRecord> Database::validate_login(const std::string& name,
 std::optional<EmployeeRecord> Database::select(std::int64_t id) {
     std::optional<EmployeeRecord> found;
     try {
-        run(kSelectOne, {id}, [&](const auto& columns, std::vector<Value>&& row) {
+        run(kSelectOne, {id}, [&](const RowView& row) {
             if (!found)
-                found = make_record(columns, std::move(row));
+                found = row.record();
         });
     } catch (const DatabaseError& e) {
         trace({"Something went wrong retrieving employee data", e.what()});
@@ -272,12 +265,12 @@ std::optional<EmployeeRecord> Database::select(std::int64_t id) {
 std::optional<RecordSet> Database::select_all(bool reverse) {
     RecordSet records;
     try {
-        run(reverse ? kSelectAllDesc : kSelectAll, {},
-            [&](const auto& columns, std::vector<Value>&& row) {
-                const Value id = row.empty() ? Value{} : row.front();
-                const auto key = is_integer(id) ? std::get<std::int64_t>(id) : 0;
-                records.set(key, make_record(columns, std::move(row)));
-            });
+        run(reverse ? kSelectAllDesc : kSelectAll, {}, [&](const RowView& row) {
+            EmployeeRecord record = row.record();
+            const Value* id = record.empty() ? nullptr : &record.front().second;
+            const auto key = id && is_integer(*id) ? std::get<std::int64_t>(*id) : 0;
+            records.set(key, std::move(record));
+        });
     } catch (const DatabaseError& e) {
         trace({"Something went wrong getting all employees from database", e.what()});
         return std::nullopt;
@@ -300,33 +293,21 @@ ValueView RowView::view(std::size_t column) const {
     }
 }
 
-EmployeeRecord RowView::record() const {
-    std::vector<Value> values;
-    values.reserve(size());
+std::vector<Value> RowView::values() const {
+    std::vector<Value> out;
+    out.reserve(size());
     for (std::size_t i = 0; i < size(); ++i)
-        values.push_back(column_value(m_statement, static_cast<int>(i)));
-    return make_record(m_columns, std::move(values));
+        out.push_back(column_value(m_statement, static_cast<int>(i)));
+    return out;
+}
+
+EmployeeRecord RowView::record() const {
+    return make_record(m_columns, values());
 }
 
 bool Database::select_all_rows(bool reverse, const std::function<void(const RowView&)>& on_row) {
     try {
-        if (!m_db)
-            throw DatabaseError(std::string(kClosedText));
-        const std::string_view sql = reverse ? kSelectAllDesc : kSelectAll;
-        sqlite3_stmt* raw = nullptr;
-        int rc = sqlite3_prepare_v2(m_db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
-        Statement stmt(raw);
-        if (rc != SQLITE_OK)
-            fail_with_engine_error(rc);
-        std::vector<std::string> columns;
-        for (int i = 0; i < sqlite3_column_count(raw); ++i)
-            columns.emplace_back(sqlite3_column_name(raw, i));
-        const RowView row(raw, columns);
-        while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
-            on_row(row);
-        if (rc != SQLITE_DONE)
-            fail_with_engine_error(rc);
-        m_columns = std::move(columns);
+        run(reverse ? kSelectAllDesc : kSelectAll, {}, on_row);
     } catch (const DatabaseError& e) {
         trace({"Something went wrong getting all employees from database", e.what()});
         return false;
@@ -337,7 +318,7 @@ bool Database::select_all_rows(bool reverse, const std::function<void(const RowV
 std::optional<std::vector<std::string>> Database::first_record_fields() {
     std::vector<std::string> fields;
     try {
-        run(kSelectFirst, {}, [&](const auto& columns, std::vector<Value>&&) { fields = columns; });
+        run(kSelectFirst, {}, [&](const RowView& row) { fields = row.columns(); });
     } catch (const DatabaseError& e) {
         trace({"Something went wrong getting all employees from database", e.what()});
         return std::nullopt;

@@ -48,6 +48,9 @@ public:
     ValueView view(std::size_t column) const;
     // The whole row as select_all returns it.
     EmployeeRecord record() const;
+    // The row's values, in column order.
+    std::vector<Value> values() const;
+    const std::vector<std::string>& columns() const { return m_columns; }
 
 private:
     friend class Database;
@@ -106,7 +109,7 @@ public:
     Outcome delete_entry(std::int64_t id);
 
 private:
-    using RowHandler = std::function<void(const std::vector<std::string>&, std::vector<Value>&&)>;
+    using RowHandler = std::function<void(const RowView&)>;
     void run(std::string_view sql, const std::vector<Value>& values, const RowHandler& on_row);
     [[noreturn]] void fail_with_engine_error(int code) const;
 

@@ -12,25 +12,25 @@ namespace qm::record_file {
 
 // The opcodes of the stream; every other byte value in opcode position makes a file unreadable.
 enum Opcode : unsigned char {
-    kProto = 0x80,     // 1 byte: version
-    kFrame = 0x95,     // 8 bytes: length of the frame that follows
-    kEmptyMap = 0x7D,  // push a new empty map
-    kMemoize = 0x94,   // memo[number of memo entries] = top
-    kPut = 0x71,       // 1 byte: memo index
-    kLongPut = 0x72,   // 4 bytes: memo index
-    kGet = 0x68,       // 1 byte: memo index
-    kLongGet = 0x6A,   // 4 bytes: memo index
-    kMark = 0x28,      // push a mark
-    kSetItems = 0x75,  // pairs above the last mark go into the map below it
-    kSetItem = 0x73,   // one key and value go into the map below them
-    kInt1 = 0x4B,      // 1 byte unsigned
-    kInt2 = 0x4D,      // 2 bytes unsigned
-    kInt4 = 0x4A,      // 4 bytes signed
-    kLong = 0x8A,      // 1 byte n, then n bytes of two's complement
-    kShortText = 0x8C, // 1 byte n, then n bytes of UTF-8
-    kText = 0x58,      // 4 bytes n, then n bytes of UTF-8
-    kNone = 0x4E,      // the empty marker
-    kStop = 0x2E,      // end of stream
+    kHeader = 0x80,       // 1 byte: version
+    kFrameHeader = 0x95,  // 8 bytes: length of the frame that follows
+    kNewMap = 0x7D,       // push a new empty map
+    kMemoStore = 0x94,    // memo[number of memo entries] = top
+    kMemoStoreAt1 = 0x71, // 1 byte: memo index; memo[index] = top
+    kMemoStoreAt4 = 0x72, // 4 bytes: memo index; memo[index] = top
+    kMemoRef1 = 0x68,     // 1 byte: memo index; push memo[index]
+    kMemoRef4 = 0x6A,     // 4 bytes: memo index; push memo[index]
+    kMark = 0x28,         // push a mark
+    kPutPairs = 0x75,     // pairs above the last mark go into the map below it
+    kPutPair = 0x73,      // one key and value go into the map below them
+    kUInt8 = 0x4B,        // 1 byte unsigned
+    kUInt16 = 0x4D,       // 2 bytes unsigned
+    kInt32 = 0x4A,        // 4 bytes signed
+    kIntN = 0x8A,         // 1 byte n, then n bytes of two's complement
+    kText8 = 0x8C,        // 1 byte n, then n bytes of UTF-8
+    kText32 = 0x58,       // 4 bytes n, then n bytes of UTF-8
+    kEmpty = 0x4E,        // the empty marker
+    kEnd = 0x2E,          // end of stream
 };
 
 // The version the writer puts in the header; the reader accepts 0 up to kHighestVersion.

@@ -159,14 +159,14 @@ private:
             fail("the text at byte %zu is not valid UTF-8", m_op_pos);
         const Obj text = Obj::string(reinterpret_cast<const char*>(p), n);
         push(text);
-        // Nearly every text is memoized at once; doing it here spares a dispatch.
-        if (m_pos < m_limit && m_data[m_pos] == kMemoize) {
+        // Nearly every text goes into the memo at once; doing it here spares a dispatch.
+        if (m_pos < m_limit && m_data[m_pos] == kMemoStore) {
             ++m_pos;
             m_memo.append(text);
         }
     }
 
-    void push_long(std::size_t n) {
+    void push_int_n(std::size_t n) {
         const unsigned char* p = take(n);
         if (n == 0) {
             push(Obj::integer(0));
@@ -213,7 +213,7 @@ private:
         m_stack.resize(first);
     }
 
-    void set_items() {
+    void put_pairs() {
         if (m_marks.empty())
             fail("0x75 at byte %zu has no mark", m_op_pos);
         const std::size_t mark = m_marks.back();
@@ -227,14 +227,14 @@ private:
 
     void step() {
         switch (m_op) {
-        case kProto: {
+        case kHeader: {
             const unsigned version = *take(1);
             if (version > kHighestVersion)
                 fail("version %u at byte %zu is above %u", version, m_op_pos,
                      unsigned{kHighestVersion});
             break;
         }
-        case kFrame: {
+        case kFrameHeader: {
             if (m_in_frame)
                 fail("a frame begins at byte %zu inside another frame", m_op_pos);
             const std::uint64_t length = le(take(8), 8);
@@ -245,60 +245,60 @@ private:
             m_limit = m_pos + static_cast<std::size_t>(length);
             break;
         }
-        case kEmptyMap:
+        case kNewMap:
             push(Obj::map(m_maps.create()));
             break;
-        case kMemoize:
+        case kMemoStore:
             need(1);
             m_memo.append(m_stack.back());
             break;
-        case kPut:
+        case kMemoStoreAt1:
             store_memo(*take(1));
             break;
-        case kLongPut:
+        case kMemoStoreAt4:
             store_memo(le(take(4), 4));
             break;
-        case kGet:
+        case kMemoRef1:
             push_memo(*take(1));
             break;
-        case kLongGet:
+        case kMemoRef4:
             push_memo(le(take(4), 4));
             break;
         case kMark:
             m_marks.push_back(m_stack.size());
             break;
-        case kSetItems:
-            set_items();
+        case kPutPairs:
+            put_pairs();
             break;
-        case kSetItem: {
+        case kPutPair: {
             need(3);
             const std::size_t top = m_stack.size();
             set_pairs(target_map(m_stack[top - 3]), top - 2);
             break;
         }
-        case kInt1:
+        case kUInt8:
             push(Obj::integer(*take(1)));
             break;
-        case kInt2:
+        case kUInt16:
             push(Obj::integer(static_cast<std::int64_t>(le(take(2), 2))));
             break;
-        case kInt4:
+        case kInt32:
             push(Obj::integer(
                 static_cast<std::int32_t>(static_cast<std::uint32_t>(le(take(4), 4)))));
             break;
-        case kLong:
-            push_long(*take(1));
+        case kIntN:
+            push_int_n(*take(1));
             break;
-        case kShortText:
+        case kText8:
             push_text(*take(1));
             break;
-        case kText:
+        case kText32:
             push_text(static_cast<std::size_t>(le(take(4), 4)));
             break;
-        case kNone:
+        case kEmpty:
             push(Obj{});
             break;
-        case kStop:
+        case kEnd:
             need(1);
             if (!m_records) {
                 const Obj& top = m_stack.back();

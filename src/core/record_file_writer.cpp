@@ -56,12 +56,12 @@ public:
     }
 
     std::string write(const RecordSet& records) {
-        put(kProto);
+        put(kHeader);
         put(kVersion);
         write_map(
             records, [this](std::int64_t key) { write_int(key); },
             [this](const EmployeeRecord& record) { write_record(record); });
-        put(kStop);
+        put(kEnd);
         close_frame();
         return std::move(m_out);
     }
@@ -78,7 +78,7 @@ private:
     }
 
     void open_frame() {
-        put(kFrame);
+        put(kFrameHeader);
         m_out.append(8, '\0');
         m_frame_start = m_out.size();
         m_frame_open = true;
@@ -109,8 +109,8 @@ private:
         open_frame();
     }
 
-    std::uint32_t memoize() {
-        put(kMemoize);
+    std::uint32_t store_in_memo() {
+        put(kMemoStore);
         if (m_memo_count == kNoIndex)
             throw std::length_error("too many objects for one record file");
         return m_memo_count++;
@@ -119,10 +119,10 @@ private:
     void write_reference(std::uint32_t index) {
         begin_object();
         if (index < 256) {
-            put(kGet);
+            put(kMemoRef1);
             put(static_cast<unsigned char>(index));
         } else {
-            put(kLongGet);
+            put(kMemoRef4);
             put_le(index, 4);
         }
     }
@@ -130,14 +130,14 @@ private:
     void write_int(std::int64_t v) {
         begin_object();
         if (v >= 0 && v <= 0xFF) {
-            put(kInt1);
+            put(kUInt8);
             put(static_cast<unsigned char>(v));
         } else if (v >= 0 && v <= 0xFFFF) {
-            put(kInt2);
+            put(kUInt16);
             put_le(v, 2);
         } else if (v >= std::numeric_limits<std::int32_t>::min() &&
                    v <= std::numeric_limits<std::int32_t>::max()) {
-            put(kInt4);
+            put(kInt32);
             put_le(v, 4);
         } else {
             // The fewest bytes whose two's complement holds v, sign bit included.
@@ -148,34 +148,34 @@ private:
                     break;
                 ++n;
             }
-            put(kLong);
+            put(kIntN);
             put(static_cast<unsigned char>(n));
             put_le(v, n);
         }
     }
 
-    // A text in full, memoized; gives its memo index.
+    // A text in full, stored in the memo; gives its memo index.
     std::uint32_t write_text(std::string_view text) {
         if (text.size() > std::numeric_limits<std::uint32_t>::max())
             throw std::length_error("a text of 4 GiB or more cannot be written to a record file");
         if (text.size() >= kFrameTarget) {
             close_frame();
-            put(kText);
+            put(kText32);
             put_le(text.size(), 4);
             m_out.append(text);
             open_frame();
-            return memoize();
+            return store_in_memo();
         }
         begin_object();
         if (text.size() <= 0xFF) {
-            put(kShortText);
+            put(kText8);
             put(static_cast<unsigned char>(text.size()));
         } else {
-            put(kText);
+            put(kText32);
             put_le(text.size(), 4);
         }
         m_out.append(text);
-        return memoize();
+        return store_in_memo();
     }
 
     // Field names are written once and referenced after that; the same name usually stands at
@@ -206,7 +206,7 @@ private:
         const auto* text = std::get_if<std::string>(&value);
         if (!text) {
             begin_object();
-            put(kNone);
+            put(kEmpty);
             return;
         }
         const auto slot = small_text_slot(*text);
@@ -233,14 +233,14 @@ private:
     template <typename Map, typename WriteKey, typename WriteValue>
     void write_map(const Map& map, WriteKey write_key, WriteValue write_val) {
         begin_object();
-        put(kEmptyMap);
-        memoize();
+        put(kNewMap);
+        store_in_memo();
         if (map.empty())
             return;
         if (map.size() == 1) {
             write_key(map.front().first);
             write_val(map.front().second);
-            put(kSetItem);
+            put(kPutPair);
             return;
         }
         auto it = map.begin();
@@ -252,7 +252,7 @@ private:
                 write_key(it->first);
                 write_val(it->second);
             }
-            put(kSetItems);
+            put(kPutPairs);
             left -= batch;
             if (batch < kBatchSize)
                 break;

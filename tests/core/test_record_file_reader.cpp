@@ -170,7 +170,7 @@ private slots:
             << s + hex("80 04 63").str()
             << "unknown opcode 0x63 at byte " + QString::number(s.size() + 2);
         QTest::newRow("an opcode that names code")
-            << hex("80 04 63").raw("os\nsystem\n").str() << "unknown opcode 0x63 at byte 2";
+            << hex("80 04 63").raw("launch\n").str() << "unknown opcode 0x63 at byte 2";
         QTest::newRow("an opcode that calls")
             << hex("80 04 7D 52 2E").str() << "unknown opcode 0x52 at byte 3";
         QTest::newRow("a reference to an unset memo index")

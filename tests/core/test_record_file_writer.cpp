@@ -267,7 +267,7 @@ private slots:
 
     // A text equal to a field name is still written in full as a value, and a field name equal
     // to an earlier value is still written in full as a name.
-    void names_and_values_are_memoized_apart() {
+    void names_and_values_are_referenced_apart() {
         RecordSet rows;
         rows.set(0, {{"x", std::string("a")}, {"b", std::string("x")}});
         rows.set(1, {{"a", std::string("x")}});

@@ -92,7 +92,7 @@ private slots:
         QTest::newRow("no bytes") << QByteArray() << "the file is empty";
         QTest::newRow("version 6") << QByteArray("\x80\x06}.") << "version 6 at byte 0 is above 5";
         QTest::newRow("an opcode that names code") << QByteArray("\x80\x04"
-                                                                 "cos\nsystem\n")
+                                                                 "claunch\n")
                                                    << "unknown opcode 0x63 at byte 2";
     }
     void dump_of_an_unreadable_file() {

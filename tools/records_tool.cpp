@@ -15,7 +15,7 @@ constexpr const char* kUsage = "usage: quillmere-records dump FILE\n"
                                "       quillmere-records write FILE < records.json\n"
                                "dump prints the file's records as JSON: an array of [key, record]\n"
                                "pairs in the file's order; write reads that JSON from standard\n"
-                               "input and writes FILE.\n";
+                               "input and writes FILE. On any error FILE is left untouched.\n";
 
 int fail(const std::string& message) {
     std::cerr << "quillmere-records: " << message << '\n';
@@ -42,7 +42,8 @@ int dump(const std::string& path) {
     return 0;
 }
 
-// FILE is written only once the whole input has been read and found to be a RecordSet.
+// FILE is written only once the whole input has been read and found to be a RecordSet, and
+// write_file puts the new content in its place only once all of it is on disk.
 int write(const std::string& path) {
     const std::string input((std::istreambuf_iterator<char>(std::cin)),
                             std::istreambuf_iterator<char>());

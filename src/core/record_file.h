@@ -60,7 +60,9 @@ DecodeResult decode(std::string_view bytes);
 // As decode, on a file's content; a file that cannot be opened is unreadable.
 DecodeResult read_file(const std::string& path);
 
-// Replaces the file's content with encode(records); on failure fills error when given.
+// Replaces the file's content with encode(records). The bytes go to a new file in the same
+// folder, which takes the file's place only once all of them are on disk, so a failure leaves
+// an earlier file as it was and no new file behind; error is then filled when given.
 bool write_file(const std::string& path, const RecordSet& records, std::string* error);
 
 } // namespace qm::record_file

@@ -4,11 +4,17 @@
 #include "core/record_file.h"
 #include "support/record_file_bytes.h"
 
+#include <QDirIterator>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <limits>
+#include <optional>
 
 using namespace qm;
 using qm::test::Bytes;
@@ -57,6 +63,42 @@ std::size_t count_of(const std::string& haystack, const std::string& needle) {
         ++n;
     return n;
 }
+
+// Every file under the folder, hidden ones included, by relative path, with its content.
+QMap<QString, QByteArray> folder_content(const QString& folder) {
+    QMap<QString, QByteArray> content;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        content.insert(QDir(folder).relativeFilePath(file.fileName()),
+                       file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable"));
+    }
+    return content;
+}
+
+// While it lives, files this process writes stop growing at the given size: a write past it
+// fails with EFBIG instead of raising SIGXFSZ, as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_handler)(int) = SIG_DFL;
+};
 
 RecordSet rows_with_skills(const std::string& a, const std::string& b) {
     RecordSet rows = test::sample_rows(2);
@@ -312,22 +354,69 @@ private slots:
         std::string error;
         QVERIFY(record_file::write_file(path, test::sample_rows(50), &error));
         QVERIFY(record_file::write_file(path, rows, &error));
-        QFile file(QString::fromStdString(path));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll().toStdString(), record_file::encode(rows));
+        QCOMPARE(folder_content(dir.path()).keys(), QStringList{"rows.dat"});
+        QCOMPARE(folder_content(dir.path()).value("rows.dat").toStdString(),
+                 record_file::encode(rows));
         const auto read = record_file::read_file(path);
         QVERIFY(read.records);
         QCOMPARE(*read.records, rows);
     }
 
-    void write_file_reports_a_path_it_cannot_open() {
+    // A link stays a link: the file it names takes the new content and keeps its permissions.
+    void write_file_replaces_the_file_a_link_names() {
         QTemporaryDir dir;
-        const std::string path = dir.filePath("missing/rows.dat").toStdString();
+        const QString target = dir.filePath("target.dat");
+        QVERIFY(record_file::write_file(target.toStdString(), test::sample_rows(5), nullptr));
+        namespace fs = std::filesystem;
+        const auto permissions =
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+        fs::permissions(target.toStdString(), permissions);
+        QVERIFY(QFile::link("target.dat", dir.filePath("link.dat")));
+        const RecordSet rows = test::sample_rows(2);
+        QVERIFY(record_file::write_file(dir.filePath("link.dat").toStdString(), rows, nullptr));
+        QVERIFY(QFileInfo(dir.filePath("link.dat")).isSymLink());
+        QCOMPARE(folder_content(dir.path()).value("target.dat").toStdString(),
+                 record_file::encode(rows));
+        QVERIFY(fs::status(target.toStdString()).permissions() == permissions);
+    }
+
+    // Whatever fails, the folder keeps exactly what it held: the earlier file byte for byte,
+    // and no new file beside it.
+    void a_failed_write_leaves_the_folder_as_it_was_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("size_limit");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("the disk takes only part of the bytes")
+            << "rows.dat" << true << "cannot write %1: File too large";
+        QTest::newRow("the target is a folder")
+            << "folder" << false << "cannot replace %1: Is a directory";
+        QTest::newRow("the folder does not exist")
+            << "missing/rows.dat" << false << "cannot open %1: No such file or directory";
+    }
+    void a_failed_write_leaves_the_folder_as_it_was() {
+        QFETCH(QString, target);
+        QFETCH(bool, size_limit);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QVERIFY(record_file::write_file(dir.filePath("rows.dat").toStdString(),
+                                        test::sample_rows(3), nullptr));
+        QVERIFY(QDir(dir.path()).mkdir("folder"));
+        QVERIFY(record_file::write_file(dir.filePath("folder/inside.dat").toStdString(),
+                                        test::sample_rows(1), nullptr));
+        const QMap<QString, QByteArray> before = folder_content(dir.path());
+
+        const std::string path = dir.filePath(target).toStdString();
         std::string error;
-        QVERIFY(!record_file::write_file(path, test::sample_rows(1), &error));
-        QCOMPARE(QString::fromStdString(error),
-                 QString::fromStdString("cannot open " + path + ": No such file or directory"));
-        QVERIFY(!QFile::exists(QString::fromStdString(path)));
+        bool written;
+        {
+            std::optional<FileSizeLimit> limit;
+            if (size_limit)
+                limit.emplace(1000);
+            written = record_file::write_file(path, test::sample_rows(50), &error);
+        }
+        QVERIFY(!written);
+        QCOMPARE(QString::fromStdString(error), reason.arg(QString::fromStdString(path)));
+        QCOMPARE(folder_content(dir.path()), before);
     }
 };
 

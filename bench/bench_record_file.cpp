@@ -6,6 +6,7 @@
 //   bench_record_file --time FILE RUNS            times reading FILE and writing its rows back
 
 #include "core/record_file.h"
+#include "support/realistic_rows.h"
 
 #include <benchmark/benchmark.h>
 
@@ -77,61 +78,9 @@ void operator delete[](void* p, std::size_t) noexcept {
 
 namespace {
 
-// Rows shaped like the sample employees: names and job titles from short lists, random
-// letters and digits for the rest, so that most texts are 5 to 25 bytes long.
-RecordSet realistic_rows(std::size_t count) {
-    static const char* const kNames[] = {"Alice Example",  "Bob Example", "Chandra Okafor",
-                                         "Dmitri Weiss",   "Eun-ji Park", "Farah Haddad",
-                                         "Goran Petrovic", "Hana Yoshida"};
-    static const char* const kPositions[] = {"Manager\n", "Clerk\n", "Accountant\n",
-                                             "Warehouse Lead\n", "Software Engineer\n"};
-    std::uint64_t state = 0x9E3779B97F4A7C15ULL;
-    auto next = [&state](unsigned bound) {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return static_cast<unsigned>(state % bound);
-    };
-    auto letters = [&](std::size_t n) {
-        std::string s;
-        for (std::size_t i = 0; i < n; ++i) {
-            const unsigned r = next(52);
-            s.push_back(static_cast<char>(r < 26 ? 'a' + r : 'A' + (r - 26)));
-        }
-        return s;
-    };
-    auto digits = [&](std::size_t n) {
-        std::string s;
-        for (std::size_t i = 0; i < n; ++i)
-            s.push_back(static_cast<char>('0' + next(10)));
-        return s;
-    };
-    RecordSet rows;
-    rows.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string name = kNames[next(8)];
-        std::string email = name.substr(0, name.find(' ')) + "@" + letters(1 + next(9)) + ".com";
-        EmployeeRecord r;
-        r.reserve(9);
-        r.set("employee_id", static_cast<std::int64_t>(i + 2));
-        r.set("employee_name", name);
-        r.set("password", letters(5 + next(11)));
-        r.set("position", std::string(kPositions[next(5)]));
-        r.set("ssn", digits(2) + "-" + digits(3) + "-" + digits(4));
-        r.set("home_address", std::to_string(1000 + next(9001)) + " " + letters(5 + next(11)));
-        r.set("email", std::move(email));
-        std::string phone = "(";
-        phone.append(digits(3)).append(") ").append(digits(3)).append("-").append(digits(4));
-        r.set("phone_number", std::move(phone));
-        r.set("skills", std::string(kPositions[next(5)]));
-        rows.set(static_cast<std::int64_t>(i), std::move(r));
-    }
-    return rows;
-}
-
 const RecordSet& rows_of(std::size_t count) {
-    static RecordSet small = realistic_rows(1000);
-    static RecordSet large = realistic_rows(100000);
+    static RecordSet small = test::realistic_rows(1000);
+    static RecordSet large = test::realistic_rows(100000);
     return count == 1000 ? small : large;
 }
 
@@ -248,8 +197,8 @@ int time_file(const std::string& path, int runs) {
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--write-sample") == 0) {
         std::string error;
-        if (!record_file::write_file(argv[2], realistic_rows(std::strtoul(argv[3], nullptr, 10)),
-                                     &error)) {
+        if (!record_file::write_file(
+                argv[2], test::realistic_rows(std::strtoul(argv[3], nullptr, 10)), &error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return 1;
         }

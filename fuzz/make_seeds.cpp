@@ -1,6 +1,7 @@
 // Writes the fuzz target's seed corpus into the folder given: streams made by the encoder.
 
 #include "core/record_file.h"
+#include "support/realistic_rows.h"
 
 #include <cstdio>
 #include <limits>
@@ -9,26 +10,10 @@
 
 namespace {
 
-qm::EmployeeRecord employee(std::int64_t id, const std::string& name, const std::string& skills) {
-    return {{"employee_id", id},
-            {"employee_name", name},
-            {"password", std::string("pw") + std::to_string(id)},
-            {"position", std::string("Clerk\n")},
-            {"ssn", std::string("12-345-6789")},
-            {"home_address", qm::Value{}},
-            {"email", name + "@example.com"},
-            {"phone_number", std::string("(123) 456-7890")},
-            {"skills", skills}};
-}
-
+// Rows with empty values and short texts every few rows, so that even the small seeds hold
+// empty markers and memo references to values.
 qm::RecordSet rows(std::size_t count) {
-    qm::RecordSet set;
-    for (std::size_t i = 0; i < count; ++i)
-        set.set(
-            static_cast<std::int64_t>(i),
-            employee(static_cast<std::int64_t>(i + 2), "Name" + std::to_string(i % 7),
-                     i % 3 == 0 ? std::string() : std::string(1, static_cast<char>('a' + i % 26))));
-    return set;
+    return qm::test::realistic_rows(count, 3);
 }
 
 bool write(const std::string& path, const std::string& bytes) {

@@ -2,6 +2,7 @@
 // unreadable input with its reason, hostile inputs, and round trips through the writer.
 
 #include "core/record_file.h"
+#include "support/realistic_rows.h"
 #include "support/record_file_bytes.h"
 
 #include <QTemporaryDir>
@@ -72,7 +73,8 @@ private slots:
         const std::string s = stream_of(rows);
 
         QTest::newRow("the writer's stream") << s << rows;
-        QTest::newRow("two streams give the first") << s + stream_of(test::sample_rows(2)) << rows;
+        QTest::newRow("two streams give the first")
+            << s + stream_of(test::realistic_rows(2)) << rows;
         QTest::newRow("a stream, then a lone header") << s + hex("80 04").str() << rows;
         QTest::newRow("a stream, then an incomplete one")
             << s + hex("80 04 7D 94 28").str() << rows;
@@ -327,8 +329,8 @@ private slots:
                           {{std::string(300, 'n'), std::string(70000, 'v')},
                            {"skills", std::string(65535, 'w')}}},
                          {1, {{std::string(300, 'n'), std::string(65536, 'x')}}}};
-        QTest::newRow("1,001 realistic rows") << test::sample_rows(1001);
-        QTest::newRow("3,000 realistic rows across frames") << test::sample_rows(3000);
+        QTest::newRow("1,001 realistic rows") << test::realistic_rows(1001);
+        QTest::newRow("3,000 realistic rows across frames") << test::realistic_rows(3000);
     }
     void round_trips() {
         QFETCH(RecordSet, rows);

@@ -2,6 +2,7 @@
 // references, frames and long texts, and writing a file.
 
 #include "core/record_file.h"
+#include "support/realistic_rows.h"
 #include "support/record_file_bytes.h"
 
 #include <QDirIterator>
@@ -101,7 +102,7 @@ private:
 };
 
 RecordSet rows_with_skills(const std::string& a, const std::string& b) {
-    RecordSet rows = test::sample_rows(2);
+    RecordSet rows = test::realistic_rows(2);
     rows.find(0)->set("skills", a);
     rows.find(1)->set("skills", b);
     return rows;
@@ -210,7 +211,7 @@ private slots:
     void rows_are_written_in_batches_of_1000() {
         QFETCH(int, rows);
         QFETCH(QList<int>, batches);
-        const auto tokens = test::scan(record_file::encode(test::sample_rows(rows)));
+        const auto tokens = test::scan(record_file::encode(test::realistic_rows(rows)));
         QVERIFY(!tokens.empty());
         QList<int> actual;
         for (std::size_t b : test::outer_batches(tokens))
@@ -234,7 +235,7 @@ private slots:
     // With short values, a stream of 200,000 to 260,000 bytes takes four frames; each closes at
     // the first object boundary at or past 65,536 bytes, and the next one begins with an object.
     void frames_close_at_the_first_object_boundary_past_64_KiB() {
-        const std::string stream = record_file::encode(test::sample_rows(1500));
+        const std::string stream = record_file::encode(test::realistic_rows(1500));
         QVERIFY2(stream.size() >= 200000 && stream.size() <= 260000,
                  std::to_string(stream.size()).c_str());
         const auto tokens = test::scan(stream);
@@ -328,7 +329,7 @@ private slots:
     }
 
     void memo_indices_from_256_take_four_bytes() {
-        RecordSet rows = test::sample_rows(40);
+        RecordSet rows = test::realistic_rows(40);
         rows.find(38)->set("extra", Value{});
         rows.find(39)->set("extra", Value{});
         const auto tokens = test::scan(record_file::encode(rows));
@@ -350,9 +351,9 @@ private slots:
     void write_file_replaces_the_content() {
         QTemporaryDir dir;
         const std::string path = dir.filePath("rows.dat").toStdString();
-        const RecordSet rows = test::sample_rows(3);
+        const RecordSet rows = test::realistic_rows(3);
         std::string error;
-        QVERIFY(record_file::write_file(path, test::sample_rows(50), &error));
+        QVERIFY(record_file::write_file(path, test::realistic_rows(50), &error));
         QVERIFY(record_file::write_file(path, rows, &error));
         QCOMPARE(folder_content(dir.path()).keys(), QStringList{"rows.dat"});
         QCOMPARE(folder_content(dir.path()).value("rows.dat").toStdString(),
@@ -366,13 +367,13 @@ private slots:
     void write_file_replaces_the_file_a_link_names() {
         QTemporaryDir dir;
         const QString target = dir.filePath("target.dat");
-        QVERIFY(record_file::write_file(target.toStdString(), test::sample_rows(5), nullptr));
+        QVERIFY(record_file::write_file(target.toStdString(), test::realistic_rows(5), nullptr));
         namespace fs = std::filesystem;
         const auto permissions =
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
         fs::permissions(target.toStdString(), permissions);
         QVERIFY(QFile::link("target.dat", dir.filePath("link.dat")));
-        const RecordSet rows = test::sample_rows(2);
+        const RecordSet rows = test::realistic_rows(2);
         QVERIFY(record_file::write_file(dir.filePath("link.dat").toStdString(), rows, nullptr));
         QVERIFY(QFileInfo(dir.filePath("link.dat")).isSymLink());
         QCOMPARE(folder_content(dir.path()).value("target.dat").toStdString(),
@@ -399,10 +400,10 @@ private slots:
         QFETCH(QString, reason);
         QTemporaryDir dir;
         QVERIFY(record_file::write_file(dir.filePath("rows.dat").toStdString(),
-                                        test::sample_rows(3), nullptr));
+                                        test::realistic_rows(3), nullptr));
         QVERIFY(QDir(dir.path()).mkdir("folder"));
         QVERIFY(record_file::write_file(dir.filePath("folder/inside.dat").toStdString(),
-                                        test::sample_rows(1), nullptr));
+                                        test::realistic_rows(1), nullptr));
         const QMap<QString, QByteArray> before = folder_content(dir.path());
 
         const std::string path = dir.filePath(target).toStdString();
@@ -412,7 +413,7 @@ private slots:
             std::optional<FileSizeLimit> limit;
             if (size_limit)
                 limit.emplace(1000);
-            written = record_file::write_file(path, test::sample_rows(50), &error);
+            written = record_file::write_file(path, test::realistic_rows(50), &error);
         }
         QVERIFY(!written);
         QCOMPARE(QString::fromStdString(error), reason.arg(QString::fromStdString(path)));

@@ -159,46 +159,6 @@ std::vector<std::size_t> outer_batches(const std::vector<Token>& tokens) {
     return batches;
 }
 
-RecordSet sample_rows(std::size_t count) {
-    static const char* const kNames[] = {"Alice Example", "Bob Example", "Chandra Okafor",
-                                         "Dmitri Weiß", "Eun-ji Park"};
-    static const char* const kPositions[] = {"Manager\n", "Clerk\n", "Accountant\n",
-                                             "Warehouse Lead\n"};
-    RecordSet rows;
-    std::uint32_t state = 12345;
-    auto next = [&state] {
-        state = state * 1103515245u + 12345u;
-        return state >> 8;
-    };
-    auto letters = [&next](std::size_t n) {
-        std::string s;
-        for (std::size_t i = 0; i < n; ++i) {
-            const unsigned r = next() % 52;
-            s.push_back(static_cast<char>(r < 26 ? 'a' + r : 'A' + (r - 26)));
-        }
-        return s;
-    };
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string name = kNames[i % 5];
-        EmployeeRecord r;
-        r.set("employee_id", static_cast<std::int64_t>(i + 2));
-        r.set("employee_name", name);
-        r.set("password", letters(5 + next() % 11));
-        r.set("position", std::string(kPositions[i % 4]));
-        r.set("ssn", std::to_string(10 + next() % 90) + "-" + std::to_string(100 + next() % 900) +
-                         "-" + std::to_string(1000 + next() % 9000));
-        r.set("home_address",
-              std::to_string(1000 + next() % 9001) + " " + letters(5 + next() % 11));
-        r.set("email", letters(4 + next() % 6) + "@" + letters(1 + next() % 9) + ".com");
-        r.set("phone_number", "(" + std::to_string(100 + next() % 900) + ") " +
-                                  std::to_string(100 + next() % 900) + "-" +
-                                  std::to_string(1000 + next() % 9000));
-        r.set("skills", std::string(kPositions[(i + 1) % 4]));
-        rows.set(static_cast<std::int64_t>(i), std::move(r));
-    }
-    return rows;
-}
-
 std::string first_difference(std::string_view actual, std::string_view expected) {
     std::size_t i = 0;
     while (i < actual.size() && i < expected.size() && actual[i] == expected[i])

@@ -3,8 +3,6 @@
 // Record-file streams written by hand for the codec's tests, and a scanner that lists a
 // stream's opcodes without the codec's help.
 
-#include "core/employee_record.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -65,9 +63,6 @@ bool begins_object(unsigned char op);
 // The sizes of the outer map's batches: the keys between each 0x28 and 0x75 at the outermost
 // level. Empty when the outer map is written without batches.
 std::vector<std::size_t> outer_batches(const std::vector<Token>& tokens);
-
-// Records with realistic field sizes, keyed 0, 1, 2, ...; deterministic for a given count.
-RecordSet sample_rows(std::size_t count);
 
 // A hex dump of the first differing region, for failure messages.
 std::string first_difference(std::string_view actual, std::string_view expected);

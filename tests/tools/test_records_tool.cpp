@@ -1,7 +1,7 @@
 // quillmere-records as a process: dump and write, their JSON, and their errors.
 
 #include "core/record_file.h"
-#include "support/record_file_bytes.h"
+#include "support/realistic_rows.h"
 
 #include <QFile>
 #include <QProcess>
@@ -136,7 +136,7 @@ private slots:
     }
 
     void dump_then_write_gives_the_same_file() {
-        const RecordSet rows = test::sample_rows(1200);
+        const RecordSet rows = test::realistic_rows(1200);
         QVERIFY(record_file::write_file(path("a.dat").toStdString(), rows, nullptr));
         const Run dumped = run_tool({"dump", path("a.dat")});
         QCOMPARE(dumped.exit_code, 0);

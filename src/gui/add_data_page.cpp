@@ -56,9 +56,7 @@ AddData::AddData(MainWindow& window, EmployeeRecord user_info)
 
     int row = 0;
     auto add_row = [&](const QString& label_text, auto* input) {
-        auto* label = new QLabel(label_text, content);
-        label->setFont(times_font(20));
-        grid->addWidget(label, row, 0, sticky("w"));
+        grid->addWidget(make_field_label(label_text, content), row, 0, sticky("w"));
         grid->addWidget(input, row, 1, sticky("ew"));
         // Vertical spacing above and below the input, which sits centred in its row.
         grid->setRowMinimumHeight(row, input->sizeHint().height() + 2 * kInputSpacing);

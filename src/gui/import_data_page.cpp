@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 
@@ -109,7 +110,10 @@ QSize PreviewView::sizeHint() const {
     const int row_height =
         style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height();
     const int frame = 2 * frameWidth();
-    return {header()->length() + frame,
+    // Room for the vertical scroll bar, whether shown yet or not: a file of more rows than the
+    // preview shows would otherwise take it from the last column and add a horizontal one.
+    const int bar = verticalScrollBar()->sizeHint().width();
+    return {header()->length() + bar + frame,
             header()->sizeHint().height() + m_visible_rows * row_height + frame};
 }
 
@@ -156,12 +160,15 @@ ImportData::ImportData(MainWindow& window, EmployeeRecord user_info)
     file_grid->addWidget(title, 0, 0, sticky("nw"));
     auto* prompt = new QLabel(QStringLiteral("Select a File:"), m_file_frame);
     prompt->setFont(times_font(20));
+    prompt->setContentsMargins(0, 0, kLabelSpacing, 0);
     file_grid->addWidget(prompt, 0, 2, sticky("ne"));
     m_select_file = make_button(QStringLiteral("Select File"), m_file_frame);
     file_grid->addWidget(m_select_file, 0, 3, sticky("ne"));
     connect(m_select_file, &QPushButton::clicked, this, &ImportData::select_file);
     m_path_label = new QLabel(m_file_frame);
     m_path_label->setFont(times_font(20));
+    // The path lies between the title and the prompt and touches neither.
+    m_path_label->setContentsMargins(kLabelSpacing, 0, kLabelSpacing, 0);
     m_path_label->hide();
 
     // The preview's columns are the store's, taken once now.

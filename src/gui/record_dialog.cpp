@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace qm::gui {
 
 namespace {
@@ -48,9 +50,8 @@ Query::Query(MainWindow& window, RecordSet records, Mode mode)
     const EmployeeRecord& shown = record();
     int row = 1;
     auto add_row = [&](std::string_view field, QWidget* value, Qt::Alignment align) {
-        auto* label = new QLabel(
+        QLabel* label = make_field_label(
             QString::fromUtf8(field.data(), static_cast<qsizetype>(field.size())), content);
-        label->setFont(times_font(20));
         grid->addWidget(label, row, 1, sticky("w"));
         grid->addWidget(value, row, 2, align);
         ++row;
@@ -66,7 +67,7 @@ Query::Query(MainWindow& window, RecordSet records, Mode mode)
     m_inputs.name = line("employee_name");
     add_row("employee_name", m_inputs.name, sticky("ew"));
     m_inputs.password = line("password");
-    m_inputs.password->setEchoMode(QLineEdit::Password);
+    show_as_stars(m_inputs.password);
     add_row("password", m_inputs.password, sticky("ew"));
     m_inputs.position = line("position");
     add_row("position", m_inputs.position, sticky("ew"));
@@ -98,6 +99,7 @@ Query::Query(MainWindow& window, RecordSet records, Mode mode)
     frame_grid->addWidget(m_update, 3, 1, sticky(""));
     m_update->hide();
     connect(m_update, &QPushButton::clicked, this, &Query::press_update);
+    fit_into_window(frame);
 
     m_inputs.ssn->format();
     m_inputs.email->format();
@@ -105,6 +107,25 @@ Query::Query(MainWindow& window, RecordSet records, Mode mode)
 }
 
 Query::~Query() = default;
+
+void Query::fit_into_window(QWidget* frame) {
+    // The text boxes ask for 80 columns and the skills box for 24 lines as well, more than the
+    // fixed window holds; Qt would squeeze them only as far as it must, and the skills box
+    // again whenever "Update" appears. So they give up what does not fit once, here, and the
+    // rows below the skills box keep room for "Update".
+    frame->ensurePolished();
+    const QSize natural = frame->sizeHint();
+    const int too_wide = natural.width() - width();
+    if (too_wide > 0)
+        for (TextBox* box : {static_cast<TextBox*>(m_inputs.ssn),
+                             static_cast<TextBox*>(m_inputs.phone), m_inputs.skills})
+            box->setMaximumWidth(box->sizeHint().width() - too_wide);
+    const int too_high = natural.height() + m_update->sizeHint().height() - height();
+    if (too_high > 0)
+        m_inputs.skills->setMaximumHeight(
+            std::max(m_inputs.skills->minimumSizeHint().height(),
+                     m_inputs.skills->sizeHint().height() - too_high));
+}
 
 Query* Query::open(MainWindow& window, RecordSet records, Mode mode) {
     auto* dialog = new Query(window, std::move(records), mode);

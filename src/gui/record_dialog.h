@@ -59,6 +59,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Shrinks the text boxes so that every row and "Update" fit the fixed window.
+    void fit_into_window(QWidget* frame);
     void press_update();
 
     MainWindow& m_window;

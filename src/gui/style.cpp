@@ -1,6 +1,7 @@
 #include "gui/style.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -76,6 +77,13 @@ void set_tab_order(std::initializer_list<QWidget*> widgets) {
             QWidget::setTabOrder(previous, w);
         previous = w;
     }
+}
+
+QLabel* make_field_label(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(times_font(20));
+    label->setContentsMargins(0, 0, kLabelSpacing, 0);
+    return label;
 }
 
 void show_as_stars(QLineEdit* entry) {

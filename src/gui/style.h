@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <string_view>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -40,6 +41,13 @@ void add_inner_spacing(QWidget* widget, int horizontal, int vertical);
 
 // Keyboard traversal in the order given.
 void set_tab_order(std::initializer_list<QWidget*> widgets);
+
+// Room between a form's field labels and the inputs beside them.
+inline constexpr int kLabelSpacing = 10;
+
+// A form's field label in "Times 20", keeping kLabelSpacing free on its right, so that a label
+// stuck west in its column never touches the input in the next one.
+QLabel* make_field_label(const QString& text, QWidget* parent);
 
 // Makes a single-line entry show one "*" per character.
 void show_as_stars(QLineEdit* entry);

@@ -8,6 +8,7 @@
 #include "gui/home_page.h"
 #include "gui/login_page.h"
 #include "gui/masked_field.h"
+#include "gui/style.h"
 
 #include <QDir>
 #include <QGridLayout>
@@ -111,6 +112,9 @@ private slots:
             QCOMPARE(label->text(), labels[row]);
             QCOMPARE(label->font().pointSize(), 20);
             QCOMPARE(grid->itemAtPosition(row, 1)->widget(), inputs[row]);
+            // The label's text keeps room before the input beside it.
+            const int text_end = label->x() + label->fontMetrics().horizontalAdvance(label->text());
+            QVERIFY2(text_end + kLabelSpacing <= inputs[row]->x(), qPrintable(labels[row]));
             // Every input takes the width of the column the text boxes set.
             QCOMPARE(inputs[row]->width(), page->skills_box()->width());
         }

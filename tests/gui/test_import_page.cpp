@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 
 using namespace qm;
@@ -173,6 +174,18 @@ private slots:
                      ->data(page->model()->index(0, 1), Qt::TextAlignmentRole)
                      .value<Qt::Alignment>(),
                  Qt::Alignment(Qt::AlignLeft | Qt::AlignTop));
+    }
+
+    // A file of more rows than the preview shows scrolls down, with every column in full view.
+    void a_long_file_keeps_every_column_in_view() {
+        ImportFixture f;
+        QVERIFY(!f.select_records("long.dat", numbered(45)).isEmpty());
+        QCOMPARE(f.page()->model()->rowCount(), 45);
+        Harness::flush();
+        PreviewView* preview = f.page()->preview();
+        QVERIFY(preview->verticalScrollBar()->isVisible());
+        QVERIFY(!preview->horizontalScrollBar()->isVisible());
+        QVERIFY(preview->viewport()->width() >= preview->header()->length());
     }
 
     void a_second_choice_failing_leaves_the_page_data() {

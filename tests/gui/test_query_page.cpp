@@ -34,6 +34,17 @@ int row_of_id(QueryData* page, std::int64_t id) {
     return -1;
 }
 
+// The first pixel line inside `cell` (its outer pixels left out, where a focus frame may lie)
+// that is not one colour across; -1 when none. A selection may shade from top to bottom.
+int first_text_line(const QImage& image, const QRect& cell) {
+    const QRect inner = cell.adjusted(3, 2, -3, -2);
+    for (int y = inner.top(); y <= inner.bottom(); ++y)
+        for (int x = inner.left(); x < inner.right(); ++x)
+            if (image.pixel(x, y) != image.pixel(inner.right(), y))
+                return y;
+    return -1;
+}
+
 QList<int> selected_rows(QueryData* page) {
     QList<int> rows;
     for (const QModelIndex& index : page->tree()->selectionModel()->selectedRows())
@@ -167,6 +178,26 @@ private slots:
         QCOMPARE(tree->verticalScrollBar()->value(), 100);
         tree->scrollToTop();
         QCOMPARE(bar->value(), 0);
+    }
+
+    // Each row's text sits in the upper part of its row but clear of the row's top edge, so the
+    // first row does not touch the headings; a selected row keeps its text there too.
+    void rows_draw_their_text_clear_of_the_headings() {
+        Harness h;
+        auto* page = open_page(h);
+        QVERIFY(page);
+        RecordView* tree = page->tree();
+        QCOMPARE(tree->viewport()->geometry().top(), tree->header()->geometry().bottom() + 1);
+        QCOMPARE(tree->visualRect(page->model()->index(0, 0)).top(), 0);
+        click_row(tree, 1);
+        QVERIFY(tree->selectionModel()->isRowSelected(1, {}));
+        const QImage image = tree->viewport()->grab().toImage();
+        for (int row : {0, 1}) {
+            const QRect cell = tree->visualRect(page->model()->index(row, 0));
+            const int first = first_text_line(image, cell);
+            QVERIFY2(first >= cell.top() + 4, qPrintable(QString::number(first - cell.top())));
+            QVERIFY(first < cell.top() + cell.height() / 2);
+        }
     }
 
     void masking_and_shortening_data() {

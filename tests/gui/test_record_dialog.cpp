@@ -9,7 +9,9 @@
 #include "gui/query_page.h"
 #include "gui/record_dialog.h"
 #include "gui/record_table_model.h"
+#include "gui/style.h"
 
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -69,6 +71,8 @@ private slots:
         QCOMPARE(dialog->name_entry()->text(), QString("admin"));
         QCOMPARE(dialog->password_entry()->text(), QString::fromStdString(test::kAdmin.password));
         QCOMPARE(dialog->password_entry()->echoMode(), QLineEdit::Password);
+        QCOMPARE(dialog->password_entry()->displayText(),
+                 QString(int(test::kAdmin.password.size()), '*'));
         QCOMPARE(dialog->position_entry()->text(), QString("admin"));
         QCOMPARE(dialog->ssn_field()->content(), QString("00-000-0000"));
         QCOMPARE(dialog->home_address_entry()->text(), QString("123 Quillmere"));
@@ -171,6 +175,48 @@ private slots:
         // The next key release reads the stored record afresh: it equals the shown one.
         type_keys(dialog->name_entry(), "⇧");
         QVERIFY(!dialog->update_button()->isVisible());
+    }
+
+    // Every row and "Update" lie inside the fixed window at the sizes the layout asks for, the
+    // labels keep room before their inputs, and the SSN and phone boxes show about 1.45 lines.
+    void every_row_and_update_fit_the_window() {
+        Harness h;
+        Query* dialog = open_on(h, well_formed(703, "Ann"), Query::Mode::Editable);
+        type_keys(dialog->name_entry(), "e");
+        QVERIFY(dialog->update_button()->isVisible());
+        Harness::flush();
+
+        QWidget* frame = dialog->update_button()->parentWidget();
+        QCOMPARE(frame->size(), frame->sizeHint());
+        const QRect room = dialog->rect();
+        const QList<QWidget*> values{dialog->id_label(),       dialog->name_entry(),
+                                     dialog->password_entry(), dialog->position_entry(),
+                                     dialog->ssn_field(),      dialog->home_address_entry(),
+                                     dialog->email_field(),    dialog->phone_field(),
+                                     dialog->skills_box(),     dialog->update_button()};
+        for (QWidget* w : values)
+            QVERIFY2(room.contains(QRect(w->mapTo(dialog, QPoint(0, 0)), w->size())),
+                     qPrintable(w->metaObject()->className()));
+        QVERIFY(dialog->skills_box()->height() >
+                10 * dialog->skills_box()->fontMetrics().lineSpacing());
+
+        auto* grid = qobject_cast<QGridLayout*>(dialog->name_entry()->parentWidget()->layout());
+        QVERIFY(grid);
+        for (int row = 1; row <= 9; ++row) {
+            auto* label = qobject_cast<QLabel*>(grid->itemAtPosition(row, 1)->widget());
+            QVERIFY(label);
+            QCOMPARE(label->font().pointSize(), 20);
+            const int text_end = label->x() + label->fontMetrics().horizontalAdvance(label->text());
+            QVERIFY2(text_end + kLabelSpacing <= grid->itemAtPosition(row, 2)->widget()->x(),
+                     qPrintable(label->text()));
+        }
+
+        for (MaskedField* field : {dialog->ssn_field(), dialog->phone_field()}) {
+            const double margins = 2 * field->document()->documentMargin();
+            const double lines = (field->viewport()->height() - margins) /
+                                 QFontMetricsF(field->font()).lineSpacing();
+            QVERIFY2(lines >= 1.4 && lines <= 1.6, qPrintable(QString::number(lines)));
+        }
     }
 
     void six_character_ssn_by_mode_data() {

@@ -31,14 +31,7 @@ public:
 
     const FormatFlags& format_bool() const;
 
-    QLineEdit* name_entry() const { return m_inputs.name; }
-    QLineEdit* password_entry() const { return m_inputs.password; }
-    QLineEdit* position_entry() const { return m_inputs.position; }
-    MaskedField* ssn_field() const { return m_inputs.ssn; }
-    QLineEdit* home_address_entry() const { return m_inputs.home_address; }
-    EmailField* email_field() const { return m_inputs.email; }
-    MaskedField* phone_field() const { return m_inputs.phone; }
-    TextBox* skills_box() const { return m_inputs.skills; }
+    const EmployeeInputs& inputs() const { return m_inputs; }
     QPushButton* cancel_button() const { return m_cancel; }
     QPushButton* add_data_button() const { return m_add_data; }
 

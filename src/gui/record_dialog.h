@@ -44,14 +44,7 @@ public:
     const FormFlags& flags() const { return *m_flags; }
 
     QLabel* id_label() const { return m_id; }
-    QLineEdit* name_entry() const { return m_inputs.name; }
-    QLineEdit* password_entry() const { return m_inputs.password; }
-    QLineEdit* position_entry() const { return m_inputs.position; }
-    MaskedField* ssn_field() const { return m_inputs.ssn; }
-    QLineEdit* home_address_entry() const { return m_inputs.home_address; }
-    EmailField* email_field() const { return m_inputs.email; }
-    MaskedField* phone_field() const { return m_inputs.phone; }
-    TextBox* skills_box() const { return m_inputs.skills; }
+    const EmployeeInputs& inputs() const { return m_inputs; }
     QPushButton* update_button() const { return m_update; }
 
 protected:

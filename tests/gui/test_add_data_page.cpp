@@ -43,14 +43,14 @@ AddData* open_add_data(Harness& h) {
 }
 
 void fill(AddData* page, const Entry& e) {
-    const std::pair<QWidget*, QString> inputs[] = {{page->name_entry(), e.name},
-                                                   {page->password_entry(), e.password},
-                                                   {page->position_entry(), e.position},
-                                                   {page->ssn_field(), e.ssn},
-                                                   {page->home_address_entry(), e.home_address},
-                                                   {page->email_field(), e.email},
-                                                   {page->phone_field(), e.phone},
-                                                   {page->skills_box(), e.skills}};
+    const std::pair<QWidget*, QString> inputs[] = {{page->inputs().name, e.name},
+                                                   {page->inputs().password, e.password},
+                                                   {page->inputs().position, e.position},
+                                                   {page->inputs().ssn, e.ssn},
+                                                   {page->inputs().home_address, e.home_address},
+                                                   {page->inputs().email, e.email},
+                                                   {page->inputs().phone, e.phone},
+                                                   {page->inputs().skills, e.skills}};
     for (const auto& [widget, keys] : inputs) {
         widget->setFocus(Qt::TabFocusReason);
         type_keys(widget, keys);
@@ -98,14 +98,14 @@ private slots:
         QCOMPARE(title->font().pointSize(), 35);
         QVERIFY(title->font().underline());
 
-        auto* grid = qobject_cast<QGridLayout*>(page->name_entry()->parentWidget()->layout());
+        auto* grid = qobject_cast<QGridLayout*>(page->inputs().name->parentWidget()->layout());
         QVERIFY(grid);
         const QStringList labels{"Employee Name", "Password", "Position",     "SSN",
                                  "Home Address",  "Email",    "Phone Number", "Skills"};
-        const QList<QWidget*> inputs{page->name_entry(),         page->password_entry(),
-                                     page->position_entry(),     page->ssn_field(),
-                                     page->home_address_entry(), page->email_field(),
-                                     page->phone_field(),        page->skills_box()};
+        const QList<QWidget*> inputs{page->inputs().name,         page->inputs().password,
+                                     page->inputs().position,     page->inputs().ssn,
+                                     page->inputs().home_address, page->inputs().email,
+                                     page->inputs().phone,        page->inputs().skills};
         for (int row = 0; row < labels.size(); ++row) {
             auto* label = qobject_cast<QLabel*>(grid->itemAtPosition(row, 0)->widget());
             QVERIFY(label);
@@ -116,17 +116,17 @@ private slots:
             const int text_end = label->x() + label->fontMetrics().horizontalAdvance(label->text());
             QVERIFY2(text_end + kLabelSpacing <= inputs[row]->x(), qPrintable(labels[row]));
             // Every input takes the width of the column the text boxes set.
-            QCOMPARE(inputs[row]->width(), page->skills_box()->width());
+            QCOMPARE(inputs[row]->width(), page->inputs().skills->width());
         }
-        QVERIFY(page->ssn_field()->height() <
-                2 * page->ssn_field()->fontMetrics().lineSpacing() + 20);
-        QVERIFY(page->skills_box()->height() >
-                20 * page->skills_box()->fontMetrics().lineSpacing());
-        QCOMPARE(page->phone_field()->height(), page->ssn_field()->height());
+        QVERIFY(page->inputs().ssn->height() <
+                2 * page->inputs().ssn->fontMetrics().lineSpacing() + 20);
+        QVERIFY(page->inputs().skills->height() >
+                20 * page->inputs().skills->fontMetrics().lineSpacing());
+        QCOMPARE(page->inputs().phone->height(), page->inputs().ssn->height());
 
-        page->password_entry()->setFocus();
-        type_keys(page->password_entry(), "abcd");
-        QCOMPARE(page->password_entry()->displayText(), QString("****"));
+        page->inputs().password->setFocus();
+        type_keys(page->inputs().password, "abcd");
+        QCOMPARE(page->inputs().password->displayText(), QString("****"));
     }
 
     // Tab visits the eight inputs and both buttons before the header bar's "Log Out".
@@ -135,7 +135,7 @@ private slots:
         AddData* page = open_add_data(h);
         fill(page, Entry{});
         QVERIFY(offered(page));
-        QList<QWidget*> chain{page->name_entry()};
+        QList<QWidget*> chain{page->inputs().name};
         for (int i = 0; i < 11; ++i) {
             QWidget* w = chain.last()->nextInFocusChain();
             while (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisible())
@@ -143,10 +143,10 @@ private slots:
             chain << w;
         }
         QCOMPARE(chain, (QList<QWidget*>{
-                            page->name_entry(), page->password_entry(), page->position_entry(),
-                            page->ssn_field(), page->home_address_entry(), page->email_field(),
-                            page->phone_field(), page->skills_box(), page->cancel_button(),
-                            page->add_data_button(), h.button("Log Out"), page->name_entry()}));
+                            page->inputs().name, page->inputs().password, page->inputs().position,
+                            page->inputs().ssn, page->inputs().home_address, page->inputs().email,
+                            page->inputs().phone, page->inputs().skills, page->cancel_button(),
+                            page->add_data_button(), h.button("Log Out"), page->inputs().name}));
     }
 
     void button_offered_only_for_a_valid_form_data() {
@@ -194,19 +194,19 @@ private slots:
         Entry e;
         e.ssn = e.email = e.phone = "";
         fill(page, e);
-        page->ssn_field()->set_content("12-345-6789");
-        page->email_field()->set_content("jane@example.com");
-        page->phone_field()->set_content("(555) 123-4567");
-        type_keys(page->skills_box(), "!");
+        page->inputs().ssn->set_content("12-345-6789");
+        page->inputs().email->set_content("jane@example.com");
+        page->inputs().phone->set_content("(555) 123-4567");
+        type_keys(page->inputs().skills, "!");
         QVERIFY(!offered(page));
-        for (QWidget* w : {static_cast<QWidget*>(page->ssn_field()),
-                           static_cast<QWidget*>(page->email_field())}) {
+        for (QWidget* w : {static_cast<QWidget*>(page->inputs().ssn),
+                           static_cast<QWidget*>(page->inputs().email)}) {
             w->setFocus(Qt::TabFocusReason);
             type_keys(w, "⇧");
             QVERIFY(!offered(page));
         }
-        page->phone_field()->setFocus(Qt::TabFocusReason);
-        type_keys(page->phone_field(), "⇧");
+        page->inputs().phone->setFocus(Qt::TabFocusReason);
+        type_keys(page->inputs().phone, "⇧");
         QVERIFY(offered(page));
     }
 
@@ -216,18 +216,18 @@ private slots:
         AddData* page = open_add_data(h);
         fill(page, Entry{});
         QVERIFY(offered(page));
-        page->phone_field()->setFocus(Qt::TabFocusReason);
-        QTest::keyPress(page->phone_field(), Qt::Key_Backspace);
-        QCOMPARE(page->phone_field()->content(), QString("(555) 123-456"));
+        page->inputs().phone->setFocus(Qt::TabFocusReason);
+        QTest::keyPress(page->inputs().phone, Qt::Key_Backspace);
+        QCOMPARE(page->inputs().phone->content(), QString("(555) 123-456"));
         QVERIFY(offered(page));
-        QTest::keyRelease(page->phone_field(), Qt::Key_Backspace);
+        QTest::keyRelease(page->inputs().phone, Qt::Key_Backspace);
         QVERIFY(!offered(page));
-        type_keys(page->phone_field(), "7");
+        type_keys(page->inputs().phone, "7");
         QVERIFY(offered(page));
-        page->name_entry()->setFocus(Qt::TabFocusReason);
-        page->name_entry()->end(false);
-        QTest::keyPress(page->name_entry(), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyPress(page->name_entry(), Qt::Key_Backspace);
+        page->inputs().name->setFocus(Qt::TabFocusReason);
+        page->inputs().name->end(false);
+        QTest::keyPress(page->inputs().name, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyPress(page->inputs().name, Qt::Key_Backspace);
         QVERIFY(!offered(page));
     }
 
@@ -264,8 +264,8 @@ private slots:
 
         QCOMPARE(h.page<AddData>(), page);
         QVERIFY(offered(page));
-        QCOMPARE(page->name_entry()->text(), QString("Zoë Ænd"));
-        QCOMPARE(page->skills_box()->content(), QString("Typing\nFiling"));
+        QCOMPARE(page->inputs().name->text(), QString("Zoë Ænd"));
+        QCOMPARE(page->inputs().skills->content(), QString("Typing\nFiling"));
     }
 
     void failed_store_leaves_the_page_data() {
@@ -310,7 +310,7 @@ private slots:
         QTest::mouseClick(h.button("Add Data"), Qt::LeftButton);
         AddData* again = h.page<AddData>();
         QVERIFY(again);
-        QVERIFY(again->name_entry()->text().isEmpty());
+        QVERIFY(again->inputs().name->text().isEmpty());
         QCOMPARE(again->format_bool(), FormatFlags{});
     }
 
@@ -347,29 +347,29 @@ private slots:
         Harness h;
         AddData* page = open_add_data(h);
         TraceCapture trace;
-        page->name_entry()->setFocus(Qt::TabFocusReason);
-        type_keys(page->name_entry(), "x");
+        page->inputs().name->setFocus(Qt::TabFocusReason);
+        type_keys(page->inputs().name, "x");
         QVERIFY(trace.lines().empty());
-        page->ssn_field()->setFocus(Qt::TabFocusReason);
-        type_keys(page->ssn_field(), "1");
+        page->inputs().ssn->setFocus(Qt::TabFocusReason);
+        type_keys(page->inputs().ssn, "1");
         QCOMPARE(lines_of(trace), (QStringList{kNoFlags, kNoFlags}));
         trace.clear();
-        page->ssn_field()->set_content("12-345-678");
-        QTest::keyPress(page->ssn_field(), Qt::Key_9);
+        page->inputs().ssn->set_content("12-345-678");
+        QTest::keyPress(page->inputs().ssn, Qt::Key_9);
         QCOMPARE(lines_of(trace), QStringList{kNoFlags});
-        QTest::keyRelease(page->ssn_field(), Qt::Key_9);
+        QTest::keyRelease(page->inputs().ssn, Qt::Key_9);
         QCOMPARE(lines_of(trace),
                  (QStringList{kNoFlags, "{'ssn': True, 'email': False, 'phone_number': False}"}));
         trace.clear();
-        page->email_field()->setFocus(Qt::TabFocusReason);
-        type_keys(page->email_field(), "a@b.c");
-        page->phone_field()->setFocus(Qt::TabFocusReason);
-        type_keys(page->phone_field(), "12");
+        page->inputs().email->setFocus(Qt::TabFocusReason);
+        type_keys(page->inputs().email, "a@b.c");
+        page->inputs().phone->setFocus(Qt::TabFocusReason);
+        type_keys(page->inputs().phone, "12");
         const QString ssn_only = "{'ssn': True, 'email': False, 'phone_number': False}";
         QCOMPARE(lines_of(trace), QStringList(7, ssn_only));
-        type_keys(page->email_field(), "c");
+        type_keys(page->inputs().email, "c");
         QCOMPARE(lines_of(trace).last(), ssn_only);
-        type_keys(page->phone_field(), "\b");
+        type_keys(page->inputs().phone, "\b");
         QCOMPARE(lines_of(trace).last(),
                  QString("{'ssn': True, 'email': True, 'phone_number': False}"));
     }
@@ -377,16 +377,16 @@ private slots:
     void focus_out_error_boxes_on_the_page() {
         Harness h;
         AddData* page = open_add_data(h);
-        page->phone_field()->setFocus(Qt::TabFocusReason);
-        page->name_entry()->setFocus(Qt::TabFocusReason);
+        page->inputs().phone->setFocus(Qt::TabFocusReason);
+        page->inputs().name->setFocus(Qt::TabFocusReason);
         QVERIFY(h.dialogs().errors.empty());
-        page->ssn_field()->setFocus(Qt::TabFocusReason);
-        type_keys(page->ssn_field(), "1234");
-        QTest::mouseClick(page->name_entry(), Qt::LeftButton);
-        QCOMPARE(QApplication::focusWidget(), page->name_entry());
+        page->inputs().ssn->setFocus(Qt::TabFocusReason);
+        type_keys(page->inputs().ssn, "1234");
+        QTest::mouseClick(page->inputs().name, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), page->inputs().name);
         QCOMPARE(h.dialogs().errors.size(), std::size_t(1));
         QCOMPARE(h.dialogs().errors[0].title, QString("Invalid SSN Format"));
-        QCOMPARE(page->ssn_field()->content(), QString("12-34"));
+        QCOMPARE(page->inputs().ssn->content(), QString("12-34"));
     }
 };
 

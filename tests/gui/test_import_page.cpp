@@ -477,9 +477,9 @@ private slots:
         QVERIFY(dialog);
         QCOMPARE(dialog->mode(), Query::Mode::ReadOnly);
         QVERIFY(dialog->record() == employee(102));
-        QCOMPARE(dialog->name_entry()->text(), QString("Employee 102"));
-        QVERIFY(dialog->name_entry()->isReadOnly());
-        QVERIFY(dialog->password_entry()->isReadOnly());
+        QCOMPARE(dialog->inputs().name->text(), QString("Employee 102"));
+        QVERIFY(dialog->inputs().name->isReadOnly());
+        QVERIFY(dialog->inputs().password->isReadOnly());
         dialog->close();
         Harness::flush();
         QVERIFY(!page->dialog());

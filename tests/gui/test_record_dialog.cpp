@@ -68,17 +68,17 @@ private slots:
         QCOMPARE(dialog->mode(), Query::Mode::Editable);
 
         QCOMPARE(dialog->id_label()->text(), QString("1"));
-        QCOMPARE(dialog->name_entry()->text(), QString("admin"));
-        QCOMPARE(dialog->password_entry()->text(), QString::fromStdString(test::kAdmin.password));
-        QCOMPARE(dialog->password_entry()->echoMode(), QLineEdit::Password);
-        QCOMPARE(dialog->password_entry()->displayText(),
+        QCOMPARE(dialog->inputs().name->text(), QString("admin"));
+        QCOMPARE(dialog->inputs().password->text(), QString::fromStdString(test::kAdmin.password));
+        QCOMPARE(dialog->inputs().password->echoMode(), QLineEdit::Password);
+        QCOMPARE(dialog->inputs().password->displayText(),
                  QString(int(test::kAdmin.password.size()), '*'));
-        QCOMPARE(dialog->position_entry()->text(), QString("admin"));
-        QCOMPARE(dialog->ssn_field()->content(), QString("00-000-0000"));
-        QCOMPARE(dialog->home_address_entry()->text(), QString("123 Quillmere"));
-        QCOMPARE(dialog->email_field()->content(), QString::fromStdString(test::kAdmin.email));
-        QCOMPARE(dialog->phone_field()->content(), QString("(123)-456-7891"));
-        QCOMPARE(dialog->skills_box()->content(), QString("admin\n"));
+        QCOMPARE(dialog->inputs().position->text(), QString("admin"));
+        QCOMPARE(dialog->inputs().ssn->content(), QString("00-000-0000"));
+        QCOMPARE(dialog->inputs().home_address->text(), QString("123 Quillmere"));
+        QCOMPARE(dialog->inputs().email->content(), QString::fromStdString(test::kAdmin.email));
+        QCOMPARE(dialog->inputs().phone->content(), QString("(123)-456-7891"));
+        QCOMPARE(dialog->inputs().skills->content(), QString("admin\n"));
         // The administrator's phone has no space, so its flag is false from the start.
         QVERIFY(dialog->flags().format_bool().ssn);
         QVERIFY(dialog->flags().format_bool().email);
@@ -91,16 +91,16 @@ private slots:
         h.start();
         const EmployeeRecord admin = *stored(h, 1);
         Query* dialog = Query::open(h.window(), one(admin));
-        type_keys(dialog->name_entry(), "x");
+        type_keys(dialog->inputs().name, "x");
         QVERIFY(!dialog->update_button()->isVisible());
-        type_keys(dialog->name_entry(), "\b");
+        type_keys(dialog->inputs().name, "\b");
 
-        type_keys(dialog->phone_field(), backspaces(14));
-        QCOMPARE(dialog->phone_field()->content(), QString());
-        type_keys(dialog->phone_field(), "123456789");
+        type_keys(dialog->inputs().phone, backspaces(14));
+        QCOMPARE(dialog->inputs().phone->content(), QString());
+        type_keys(dialog->inputs().phone, "123456789");
         QVERIFY(!dialog->update_button()->isVisible());
-        type_keys(dialog->phone_field(), "1");
-        QCOMPARE(dialog->phone_field()->content(), QString("(123) 456-7891"));
+        type_keys(dialog->inputs().phone, "1");
+        QCOMPARE(dialog->inputs().phone->content(), QString("(123) 456-7891"));
         QVERIFY(dialog->update_button()->isVisible());
     }
 
@@ -109,13 +109,13 @@ private slots:
         Query* dialog = open_on(h, well_formed(700, "Ann"), Query::Mode::Editable);
         QVERIFY(dialog->flags().all());
         TraceCapture trace;
-        type_keys(dialog->name_entry(), "e");
+        type_keys(dialog->inputs().name, "e");
         QVERIFY(dialog->update_button()->isVisible());
         // Every key release reads the stored record again, which the store prints.
         QCOMPARE(lines_of(trace).filter("'employee_name': 'Ann'").size(), 1);
-        type_keys(dialog->name_entry(), "\b");
+        type_keys(dialog->inputs().name, "\b");
         QVERIFY(!dialog->update_button()->isVisible());
-        type_keys(dialog->skills_box(), "x");
+        type_keys(dialog->inputs().skills, "x");
         QVERIFY(dialog->update_button()->isVisible());
     }
 
@@ -147,9 +147,9 @@ private slots:
         QFETCH(QString, field);
         Harness h;
         Query* dialog = open_on(h, well_formed(700, "Ann"), Query::Mode::Editable);
-        QWidget* target = widget == "name"       ? static_cast<QWidget*>(dialog->name_entry())
-                          : widget == "password" ? static_cast<QWidget*>(dialog->password_entry())
-                                                 : static_cast<QWidget*>(dialog->skills_box());
+        QWidget* target = widget == "name"       ? static_cast<QWidget*>(dialog->inputs().name)
+                          : widget == "password" ? static_cast<QWidget*>(dialog->inputs().password)
+                                                 : static_cast<QWidget*>(dialog->inputs().skills);
         type_keys(target, keys);
         QVERIFY(dialog->update_button()->isVisible());
 
@@ -173,7 +173,7 @@ private slots:
         QVERIFY(lines_of(trace).contains(kClosedFailure));
 
         // The next key release reads the stored record afresh: it equals the shown one.
-        type_keys(dialog->name_entry(), "⇧");
+        type_keys(dialog->inputs().name, "⇧");
         QVERIFY(!dialog->update_button()->isVisible());
     }
 
@@ -182,25 +182,25 @@ private slots:
     void every_row_and_update_fit_the_window() {
         Harness h;
         Query* dialog = open_on(h, well_formed(703, "Ann"), Query::Mode::Editable);
-        type_keys(dialog->name_entry(), "e");
+        type_keys(dialog->inputs().name, "e");
         QVERIFY(dialog->update_button()->isVisible());
         Harness::flush();
 
         QWidget* frame = dialog->update_button()->parentWidget();
         QCOMPARE(frame->size(), frame->sizeHint());
         const QRect room = dialog->rect();
-        const QList<QWidget*> values{dialog->id_label(),       dialog->name_entry(),
-                                     dialog->password_entry(), dialog->position_entry(),
-                                     dialog->ssn_field(),      dialog->home_address_entry(),
-                                     dialog->email_field(),    dialog->phone_field(),
-                                     dialog->skills_box(),     dialog->update_button()};
+        const QList<QWidget*> values{dialog->id_label(),        dialog->inputs().name,
+                                     dialog->inputs().password, dialog->inputs().position,
+                                     dialog->inputs().ssn,      dialog->inputs().home_address,
+                                     dialog->inputs().email,    dialog->inputs().phone,
+                                     dialog->inputs().skills,   dialog->update_button()};
         for (QWidget* w : values)
             QVERIFY2(room.contains(QRect(w->mapTo(dialog, QPoint(0, 0)), w->size())),
                      qPrintable(w->metaObject()->className()));
-        QVERIFY(dialog->skills_box()->height() >
-                10 * dialog->skills_box()->fontMetrics().lineSpacing());
+        QVERIFY(dialog->inputs().skills->height() >
+                10 * dialog->inputs().skills->fontMetrics().lineSpacing());
 
-        auto* grid = qobject_cast<QGridLayout*>(dialog->name_entry()->parentWidget()->layout());
+        auto* grid = qobject_cast<QGridLayout*>(dialog->inputs().name->parentWidget()->layout());
         QVERIFY(grid);
         for (int row = 1; row <= 9; ++row) {
             auto* label = qobject_cast<QLabel*>(grid->itemAtPosition(row, 1)->widget());
@@ -211,7 +211,7 @@ private slots:
                      qPrintable(label->text()));
         }
 
-        for (MaskedField* field : {dialog->ssn_field(), dialog->phone_field()}) {
+        for (MaskedField* field : {dialog->inputs().ssn, dialog->inputs().phone}) {
             const double margins = 2 * field->document()->documentMargin();
             const double lines = (field->viewport()->height() - margins) /
                                  QFontMetricsF(field->font()).lineSpacing();
@@ -232,11 +232,11 @@ private slots:
         record.set("ssn", std::string("12-345"));
         Query* dialog =
             open_on(h, record, read_only ? Query::Mode::ReadOnly : Query::Mode::Editable);
-        QTEST(dialog->ssn_field()->content(), "shown");
+        QTEST(dialog->inputs().ssn->content(), "shown");
         QVERIFY(!dialog->flags().format_bool().ssn);
-        QCOMPARE(dialog->ssn_field()->isReadOnly(), read_only);
-        QCOMPARE(dialog->name_entry()->isReadOnly(), read_only);
-        QCOMPARE(dialog->skills_box()->isReadOnly(), read_only);
+        QCOMPARE(dialog->inputs().ssn->isReadOnly(), read_only);
+        QCOMPARE(dialog->inputs().name->isReadOnly(), read_only);
+        QCOMPARE(dialog->inputs().skills->isReadOnly(), read_only);
     }
 
     void read_only_fields_take_no_typing_but_the_check_still_runs() {
@@ -246,10 +246,10 @@ private slots:
         // As the import preview opens it: a file's record that differs from the stored one.
         EmployeeRecord from_file = well_formed(702, "File Name");
         Query* dialog = Query::open(h.window(), one(from_file), Query::Mode::ReadOnly);
-        type_keys(dialog->name_entry(), "xyz");
-        type_keys(dialog->phone_field(), "\b\b");
-        QCOMPARE(dialog->name_entry()->text(), QString("File Name"));
-        QCOMPARE(dialog->phone_field()->content(), QString("(123) 456-7890"));
+        type_keys(dialog->inputs().name, "xyz");
+        type_keys(dialog->inputs().phone, "\b\b");
+        QCOMPARE(dialog->inputs().name->text(), QString("File Name"));
+        QCOMPARE(dialog->inputs().phone->content(), QString("(123) 456-7890"));
         QVERIFY(dialog->update_button()->isVisible());
         QTest::mouseClick(dialog->update_button(), Qt::LeftButton);
         QCOMPARE(*field_text(*stored(h, 702), "employee_name"), std::string("File Name"));
@@ -257,7 +257,7 @@ private slots:
         // An identifier that no stored record has never offers "Update".
         Query* unknown =
             Query::open(h.window(), one(well_formed(9999, "Nobody")), Query::Mode::ReadOnly);
-        type_keys(unknown->name_entry(), "a");
+        type_keys(unknown->inputs().name, "a");
         QVERIFY(!unknown->update_button()->isVisible());
     }
 

@@ -88,17 +88,8 @@ private:
 
 PreviewView::PreviewView(int visible_rows, QWidget* parent)
     : QTreeView(parent), m_visible_rows(visible_rows) {
-    setUniformRowHeights(true);
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setAllColumnsShowFocus(true);
+    set_up_record_tree(this);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    header()->setSectionsMovable(false);
-    header()->setStretchLastSection(false);
-    connect(header(), &QHeaderView::sectionResized, this, [this] { updateGeometry(); });
-    connect(header(), &QHeaderView::sectionCountChanged, this, [this] { updateGeometry(); });
 }
 
 QSize PreviewView::sizeHint() const {

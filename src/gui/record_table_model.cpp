@@ -192,21 +192,28 @@ QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, 
     return QString::fromStdString(m_columns[static_cast<std::size_t>(section)]);
 }
 
+void set_up_record_tree(QTreeView* view) {
+    view->setUniformRowHeights(true);
+    view->setRootIsDecorated(false);
+    view->setItemsExpandable(false);
+    view->setAllColumnsShowFocus(true);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->header()->setSectionsMovable(false);
+    view->header()->setStretchLastSection(false);
+    // The view's size follows its columns.
+    QObject::connect(view->header(), &QHeaderView::sectionResized, view,
+                     [view] { view->updateGeometry(); });
+    QObject::connect(view->header(), &QHeaderView::sectionCountChanged, view,
+                     [view] { view->updateGeometry(); });
+}
+
 RecordView::RecordView(int visible_rows, QWidget* parent)
     : QTreeView(parent), m_visible_rows(visible_rows) {
+    set_up_record_tree(this);
     setFrameShape(QFrame::NoFrame);
-    setUniformRowHeights(true);
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setAllColumnsShowFocus(true);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setItemDelegate(new RowHeightDelegate(this));
-    header()->setSectionsMovable(false);
-    header()->setStretchLastSection(false);
-    connect(header(), &QHeaderView::sectionResized, this, [this] { updateGeometry(); });
-    connect(header(), &QHeaderView::sectionCountChanged, this, [this] { updateGeometry(); });
 }
 
 void RecordView::set_column_widths() {

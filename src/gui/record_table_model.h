@@ -97,6 +97,10 @@ private:
 // A tree view in the record tables' style: the rows alone (no frame, no tree decoration), each
 // 30 pixels high and all of one height, columns 125 pixels wide. A refill that leaves no current
 // row keeps none, also when the view regains the focus.
+// Gives a tree view the shape of a table of records: flat rows selected whole, not editable,
+// fixed column order, sized to its columns.
+void set_up_record_tree(QTreeView* view);
+
 class RecordView : public QTreeView {
     Q_OBJECT
 public:

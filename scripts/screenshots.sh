@@ -23,13 +23,8 @@ click() {
 
 # chooser TITLE PATH: types PATH into the file chooser titled TITLE once it is open, and accepts.
 chooser() {
-    local i id=""
-    for ((i = 0; i < 50; ++i)); do
-        id=$(xdotool search --all --onlyvisible --pid "$program_pid" --name "^$1\$" | head -n 1 || true)
-        [ -n "$id" ] && break
-        sleep 0.1
-    done
-    [ -n "$id" ] || fail "the chooser \"$1\" did not open"
+    local id
+    id=$(window_titled "$1" 50)
     sleep 0.5
     xdotool windowfocus --sync "$id"
     xdotool type --delay 20 "$2"
@@ -67,12 +62,7 @@ shot list_page "$window"
 # A double click on the third row of the table (ROW_X, ROW_Y in window pixels) opens the
 # detail dialog over the main window.
 xdotool mousemove --window "$window" "${ROW_X:-200}" "${ROW_Y:-476}" click --repeat 2 --delay 80 1
-for ((i = 0; i < 50; ++i)); do
-    dialog=$(xdotool search --all --onlyvisible --pid "$program_pid" --name '^View Query$' | head -n 1 || true)
-    [ -n "$dialog" ] && break
-    sleep 0.1
-done
-[ -n "$dialog" ] || fail "the detail dialog did not open"
+window_titled "View Query" 50 >/dev/null
 sleep 1
 import -window root -crop 1200x1400+0+0 +repage "$out/detail_dialog.png"
 echo "saved docs/screenshots/detail_dialog.png"

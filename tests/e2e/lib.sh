@@ -114,10 +114,12 @@ wait_for_exit() {
 }
 
 # The program's visible main window.
-main_window() {
+# window_titled TITLE [TRIES]: the id of the program's visible window with exactly that title,
+# waiting up to TRIES tenths of a second for it.
+window_titled() {
     local i id
-    for ((i = 0; i < 200; ++i)); do
-        id=$(xdotool search --all --onlyvisible --pid "$program_pid" --name '^Quillmere$' 2>/dev/null |
+    for ((i = 0; i < ${2:-200}; ++i)); do
+        id=$(xdotool search --all --onlyvisible --pid "$program_pid" --name "^$1\$" 2>/dev/null |
             head -n 1 || true)
         if [ -n "$id" ]; then
             echo "$id"
@@ -126,8 +128,10 @@ main_window() {
         alive "$program_pid" || break
         sleep 0.1
     done
-    fail "no window titled Quillmere appeared"
+    fail "no window titled $1 appeared"
 }
+
+main_window() { window_titled Quillmere; }
 
 # Signs in as the administrator with the keyboard alone: the user-name entry has the focus and
 # starts holding "admin", so its text is selected and typed over.

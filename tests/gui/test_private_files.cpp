@@ -66,9 +66,11 @@ struct Layout {
     }
 };
 
-// Does what the program does with each file, the way it does it, and gives the modes seen.
+// Under the umask given, does what the program does with each file, the way it does it, and
+// gives the modes seen.
 // The journal exists only while a change is under way, so its mode is taken then.
-std::map<QString, int> write_everything(const Layout& at) {
+std::map<QString, int> write_everything(const Layout& at, int mask) {
+    const Umask umask(mask);
     qputenv("XDG_DATA_HOME", QFile::encodeName(at.data));
     qputenv("XDG_STATE_HOME", QFile::encodeName(QFileInfo(at.state).path()));
     TraceCapture quiet;
@@ -143,11 +145,7 @@ private slots:
         QFETCH(QString, artefact);
         QFETCH(int, mode);
         const Layout at(m_dir->path());
-        std::map<QString, int> modes;
-        {
-            Umask umask(mask);
-            modes = write_everything(at);
-        }
+        const std::map<QString, int> modes = write_everything(at, mask);
         QVERIFY2(!modes.empty(), "the default database location is not under XDG_DATA_HOME");
         QCOMPARE(QString::number(modes.at(artefact), 8), QString::number(mode, 8));
     }
@@ -174,11 +172,7 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
         QVERIFY(::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(mode)) == 0);
-        std::map<QString, int> modes;
-        {
-            Umask umask(mask);
-            modes = write_everything(at);
-        }
+        const std::map<QString, int> modes = write_everything(at, mask);
         QVERIFY(!modes.empty());
         QCOMPARE(QString::number(modes.at(artefact), 8), QString::number(mode, 8));
     }

@@ -9,14 +9,30 @@
 
 #include <QDir>
 #include <QGridLayout>
+#include <QIcon>
 #include <QPointer>
 
 #include <filesystem>
 
 namespace qm::gui {
 
+namespace {
+
+// The icon rendered at build time at every size the program carries.
+QIcon program_icon() {
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/quillmere/icons/%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+} // namespace
+
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("quillmere"));
+    // Desktops match the windows to quillmere.desktop; every window carries the icon.
+    setDesktopFileName(QStringLiteral("quillmere"));
+    setWindowIcon(program_icon());
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

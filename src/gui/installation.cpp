@@ -76,8 +76,8 @@ AdminSource Installation::admin_source(Dialogs& dialogs) const {
 void Installation::prepare_location() const {
     // The folder of the register is its owner's alone; folders that exist keep their modes.
     if (m_default_location)
-        private_files::make_folders(QFile::encodeName(QFileInfo(m_db_location).absolutePath())
-                                        .toStdString());
+        private_files::make_folders(
+            QFile::encodeName(QFileInfo(m_db_location).absolutePath()).toStdString());
 }
 
 } // namespace qm::gui

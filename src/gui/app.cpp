@@ -2,6 +2,7 @@
 
 #include "core/console.h"
 #include "gui/dialogs.h"
+#include "gui/display_check.h"
 #include "gui/login_page.h"
 #include "gui/main_window.h"
 #include "gui/resource_folder.h"
@@ -68,7 +69,13 @@ App::App(MainWindow& window) {
 }
 
 int run_program(int argc, char** argv) {
+    if (!display_named(argc, argv)) {
+        report_no_display();
+        return 1;
+    }
+    DisplayGuard display_guard;
     Application application(argc, argv);
+    display_guard.release();
     QuitOnSignals quit_on_signals;
     QtDialogs dialogs;
     AppContext context{Installation::load(), &dialogs, {}, false};

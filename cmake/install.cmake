@@ -1,6 +1,7 @@
-# `cmake --install` puts the program where a shell finds it and its desktop entry and icon where
-# desktop menus look. The packaged program is one file; an unpackaged one needs its word lists
-# in its own folder, so it goes to a folder of its own with a command link to it.
+# `cmake --install` puts the program where a shell finds it, and its desktop entry, icons and
+# AppStream metainfo where desktop menus and software centres look. The packaged program is one
+# file; an unpackaged one needs its word lists in its own folder, so it goes to a folder of its
+# own with a command link to it.
 include(GNUInstallDirs)
 
 if(QM_PACKAGED)
@@ -21,3 +22,6 @@ endif()
 install(FILES packaging/quillmere.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES packaging/quillmere.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# The PNG icons are rendered at build time; cmake/icons.cmake installs them beside the SVG.
+install(FILES packaging/org.quillmere.quillmere.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)

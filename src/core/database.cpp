@@ -1,6 +1,7 @@
 #include "core/database.h"
 
 #include "core/console.h"
+#include "core/private_files.h"
 
 #include <sqlite3.h>
 
@@ -94,6 +95,10 @@ EmployeeRecord make_record(const std::vector<std::string>& columns, std::vector<
 }
 
 Database::Database(std::string path) : m_path(std::move(path)) {
+    // The file holds passwords and SSNs: a new one is made for its owner alone. SQLite gives
+    // its journal the same mode. A missing folder is left for the opening to report.
+    if (!m_path.empty() && m_path != ":memory:")
+        private_files::create_file(m_path);
     for (int attempt = 0;; ++attempt) {
         sqlite3* db = nullptr;
         // One thread uses each connection, so the engine's per-call locking is left out.

@@ -1,5 +1,7 @@
 #include "core/record_file.h"
 
+#include "core/private_files.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -92,7 +94,8 @@ public:
             const std::filesystem::path candidate =
                 m_folder / (".quillmere-" + std::to_string(::getpid()) + "-" +
                             std::to_string(counter++) + ".tmp");
-            m_fd.reset(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+            m_fd.reset(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                              private_files::kFileMode));
             if (m_fd) {
                 m_path = candidate;
                 return true;
@@ -188,9 +191,10 @@ bool write_file(const std::string& path, const RecordSet& records, std::string* 
     Temporary temp(target);
     if (!temp.open())
         return failed("cannot open", errno);
-    // The new file keeps the permissions of the one it replaces; failing that, the umask's.
-    if (exists && S_ISREG(existing.st_mode))
-        ::fchmod(temp.fd(), existing.st_mode & 07777);
+    // The new file keeps the permissions of the one it replaces; a first one is the owner's
+    // alone, whatever the umask.
+    const bool replaces = exists && S_ISREG(existing.st_mode);
+    ::fchmod(temp.fd(), replaces ? existing.st_mode & 07777 : private_files::kFileMode);
     if (!write_all(temp.fd(), bytes) || ::fsync(temp.fd()) != 0 || temp.close() != 0)
         return failed("cannot write", errno);
     if (std::rename(temp.path().c_str(), target.c_str()) != 0)

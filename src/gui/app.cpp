@@ -2,6 +2,7 @@
 
 #include "core/console.h"
 #include "gui/dialogs.h"
+#include "gui/display_check.h"
 #include "gui/login_page.h"
 #include "gui/main_window.h"
 #include "gui/resource_folder.h"
@@ -9,14 +10,30 @@
 
 #include <QDir>
 #include <QGridLayout>
+#include <QIcon>
 #include <QPointer>
 
 #include <filesystem>
 
 namespace qm::gui {
 
+namespace {
+
+// The icon rendered at build time at every size the program carries.
+QIcon program_icon() {
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/quillmere/icons/%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+} // namespace
+
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("quillmere"));
+    // Desktops match the windows to quillmere.desktop; every window carries the icon.
+    setDesktopFileName(QStringLiteral("quillmere"));
+    setWindowIcon(program_icon());
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
@@ -52,7 +69,13 @@ App::App(MainWindow& window) {
 }
 
 int run_program(int argc, char** argv) {
+    if (!display_named(argc, argv)) {
+        report_no_display();
+        return 1;
+    }
+    DisplayGuard display_guard;
     Application application(argc, argv);
+    display_guard.release();
     QuitOnSignals quit_on_signals;
     QtDialogs dialogs;
     AppContext context{Installation::load(), &dialogs, {}, false};

@@ -1,5 +1,7 @@
 #include "gui/dialogs.h"
 
+#include "gui/user_state.h"
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -44,13 +46,19 @@ void QtDialogs::show_error(QWidget* parent, const QString& title, const QString&
 }
 
 ChooserResult QtDialogs::save_record_file(QWidget* parent) {
-    QFileDialog dialog(parent, QString(), QDir::homePath(), kRecordFilter);
+    // It starts where the user last exported to, else in the home folder.
+    QString start = user_state::last_export_folder();
+    if (start.isEmpty())
+        start = QDir::homePath();
+    QFileDialog dialog(parent, QString(), start, kRecordFilter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("dat"));
     ChooserResult result = answer_of(dialog);
     // A platform chooser may ignore the default suffix; the name gets it all the same.
-    if (result.kind == ChooserResult::Kind::Chosen)
+    if (result.kind == ChooserResult::Kind::Chosen) {
         result.path = with_record_suffix(result.path);
+        user_state::remember_export_folder(QFileInfo(result.path).absolutePath());
+    }
     return result;
 }
 

@@ -31,7 +31,8 @@ public:
     // A modal error box with an error icon and one OK button.
     virtual void show_error(QWidget* parent, const QString& title, const QString& text) = 0;
 
-    // The save chooser for record files ("Binary", "*.dat").
+    // The save chooser for record files ("Binary", "*.dat"). The real one starts in the folder
+    // of the last export, else the home folder, and remembers the folder chosen.
     virtual ChooserResult save_record_file(QWidget* parent) = 0;
 
     // The open chooser for record files, titled and starting where the caller says.

@@ -1,5 +1,6 @@
 #include "gui/installation.h"
 
+#include "core/private_files.h"
 #include "gui/dialogs.h"
 
 #include <QDir>
@@ -73,8 +74,10 @@ AdminSource Installation::admin_source(Dialogs& dialogs) const {
 }
 
 void Installation::prepare_location() const {
+    // The folder of the register is its owner's alone; folders that exist keep their modes.
     if (m_default_location)
-        QDir().mkpath(QFileInfo(m_db_location).absolutePath());
+        private_files::make_folders(
+            QFile::encodeName(QFileInfo(m_db_location).absolutePath()).toStdString());
 }
 
 } // namespace qm::gui

@@ -19,6 +19,20 @@ QString text_of(const EmployeeRecord& record, std::string_view field) {
     return QString::fromStdString(field_text(record, field).value_or(std::string()));
 }
 
+// A read-only input takes no typing and looks closed for editing in the style's own way: its
+// background is the base colour the style gives disabled inputs, while its text keeps the
+// normal colour, so it stays readable and selectable.
+template <typename Input> void set_read_only(Input* input, bool read_only) {
+    input->setReadOnly(read_only);
+    if (!read_only)
+        return;
+    QPalette palette = input->palette();
+    const QBrush closed = palette.brush(QPalette::Disabled, QPalette::Base);
+    palette.setBrush(QPalette::Active, QPalette::Base, closed);
+    palette.setBrush(QPalette::Inactive, QPalette::Base, closed);
+    input->setPalette(palette);
+}
+
 } // namespace
 
 Query::Query(MainWindow& window, RecordSet records, Mode mode)
@@ -89,10 +103,10 @@ Query::Query(MainWindow& window, RecordSet records, Mode mode)
     const bool read_only = mode == Mode::ReadOnly;
     for (QLineEdit* entry : {m_inputs.name, m_inputs.password, m_inputs.position,
                              m_inputs.home_address, static_cast<QLineEdit*>(m_inputs.email)})
-        entry->setReadOnly(read_only);
+        set_read_only(entry, read_only);
     for (TextBox* box : {static_cast<TextBox*>(m_inputs.ssn), static_cast<TextBox*>(m_inputs.phone),
                          m_inputs.skills})
-        box->setReadOnly(read_only);
+        set_read_only(box, read_only);
 
     m_update = new QPushButton(QStringLiteral("Update"), frame);
     m_update->setAutoDefault(false);

@@ -4,6 +4,7 @@
 #include "core/record_file.h"
 #include "gui/dialogs.h"
 #include "gui/main_window.h"
+#include "gui/private_save_file.h"
 
 #include <QSaveFile>
 
@@ -38,7 +39,7 @@ bool write_records(const QString& path, const RecordSet& records) {
         return false;
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    if (!open_private(file, QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     const auto size = static_cast<qint64>(bytes.size());
     qint64 done = 0;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `cmake --install` of the packaged build and of this unpackaged build: the program, a desktop
-# entry that opens no terminal, and our SVG icon in the standard places. The unpackaged program,
-# started through its command link, finds its word lists and seeds the list page.
+# entry that opens no terminal, our icon as SVG and PNGs, and AppStream metainfo that the
+# validator accepts, in the standard places. The unpackaged program, started through its command
+# link, finds its word lists and seeds the list page.
 source "$(dirname "$0")/lib.sh"
 
 check_desktop_files() {
@@ -14,6 +15,19 @@ check_desktop_files() {
     desktop-file-validate "$entry" || fail "desktop-file-validate rejects the entry"
     [ -f "$icon" ] || fail "no icon at $icon"
     grep -q '<svg ' "$icon" || fail "the icon is not an SVG image"
+    local size png
+    for size in 16 22 24 32 48 64 128 256; do
+        png="$prefix/share/icons/hicolor/${size}x${size}/apps/quillmere.png"
+        [ -f "$png" ] || fail "no ${size}x${size} icon at $png"
+        [ "$(identify -format '%m %wx%h' "$png")" = "PNG ${size}x${size}" ] ||
+            fail "$png is not a ${size}x${size} PNG image"
+    done
+    local metainfo="$prefix/share/metainfo/org.quillmere.quillmere.metainfo.xml"
+    [ -f "$metainfo" ] || fail "no AppStream metainfo at $metainfo"
+    grep -q '<launchable type="desktop-id">quillmere.desktop</launchable>' "$metainfo" ||
+        fail "the metainfo does not name the desktop entry"
+    appstreamcli validate --no-net --pedantic "$metainfo" || fail "appstreamcli rejects $metainfo"
+    appstreamcli validate-tree --no-net "$prefix" || fail "appstreamcli rejects the installed tree"
 }
 
 step "packaged build"

@@ -41,6 +41,43 @@ class TestEntryPoint : public QObject {
     }
 
 private slots:
+    // Started where no windowing system can be reached, the program says so in one line on
+    // standard error and ends with status 1, before it touches the database.
+    void no_display_is_one_line_and_status_1_data() {
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("no display named") << QString() << QString();
+        QTest::newRow("empty DISPLAY") << "DISPLAY" << QString();
+        QTest::newRow("X display that does not answer") << "DISPLAY"
+                                                        << "unix:/nonexistent/quillmere-x11";
+        QTest::newRow("Wayland display that does not answer") << "WAYLAND_DISPLAY"
+                                                              << "quillmere-no-such-wayland";
+    }
+    void no_display_is_one_line_and_status_1() {
+        QFETCH(QString, variable);
+        QFETCH(QString, value);
+        const QString db = m_dir.path() + "/no-display/database.db";
+        QDir(m_dir.path()).mkpath("no-display");
+        QProcessEnvironment env;
+        env.insert("PATH", qEnvironmentVariable("PATH"));
+        env.insert("HOME", m_dir.path());
+        env.insert("XDG_CONFIG_HOME", m_dir.path() + "/config");
+        env.insert("XDG_RUNTIME_DIR", m_dir.path());
+        env.insert("QUILLMERE_DB_LOCATION", db);
+        if (!variable.isEmpty())
+            env.insert(variable, value);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(program(), {});
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
+        QCOMPARE(p.readAllStandardError(),
+                 QByteArray("no display: set DISPLAY or run on a desktop\n"));
+        QCOMPARE(p.readAllStandardOutput(), QByteArray());
+        QVERIFY(!QFile::exists(db));
+    }
+
     void start_up_lines_in_order() {
         QDir(m_dir.path()).mkpath("ok/database");
         const QString db = m_dir.path() + "/ok/database/database.db";

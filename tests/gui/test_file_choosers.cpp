@@ -26,7 +26,82 @@ void when_chooser_opens(std::function<void(QFileDialog&)> answer) {
 class TestFileChoosers : public QObject {
     Q_OBJECT
 
+    // A home and a state folder of the test's own, so the real ones stay untouched.
+    QTemporaryDir m_home;
+
+    QString state_file() const { return m_home.path() + "/state/quillmere/last-export-folder"; }
+
+    // Opens the save chooser, notes the folder it starts in, and cancels or picks `pick`.
+    QString save_chooser_start(const QString& pick = {}) {
+        QWidget parent;
+        QString folder;
+        when_chooser_opens([&](QFileDialog& dialog) {
+            folder = dialog.directory().absolutePath();
+            if (pick.isEmpty()) {
+                dialog.reject();
+                return;
+            }
+            dialog.setDirectory(QFileInfo(pick).path());
+            dialog.selectFile(QFileInfo(pick).fileName());
+            QMetaObject::invokeMethod(&dialog, "accept");
+        });
+        QtDialogs dialogs;
+        dialogs.save_record_file(&parent);
+        return folder;
+    }
+
 private slots:
+    void initTestCase() {
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        qputenv("XDG_STATE_HOME", QFile::encodeName(m_home.path() + "/state"));
+    }
+    void init() { QFile::remove(state_file()); }
+
+    // The state file as the program writes it, or as someone left it by hand.
+    void save_chooser_starts_in_the_last_export_folder_data() {
+        QTest::addColumn<QByteArray>("state");
+        QTest::addColumn<bool>("folder_exists");
+        QTest::addColumn<bool>("remembered");
+        QTest::newRow("nothing remembered") << QByteArray() << false << false;
+        QTest::newRow("remembered folder") << QByteArray("exports\n") << true << true;
+        QTest::newRow("folder name with a space and a line break")
+            << QByteArray("my\nexports \n") << true << true;
+        QTest::newRow("remembered folder since removed") << QByteArray("gone\n") << false << false;
+        QTest::newRow("line cut short") << QByteArray("exports") << true << false;
+    }
+    void save_chooser_starts_in_the_last_export_folder() {
+        QFETCH(QByteArray, state);
+        QFETCH(bool, folder_exists);
+        QFETCH(bool, remembered);
+        const QByteArray folder_name = state.endsWith('\n') ? state.chopped(1) : state;
+        const QString folder = m_home.path() + "/" + QFile::decodeName(folder_name);
+        if (folder_exists)
+            QVERIFY(QDir().mkpath(folder));
+        if (!state.isEmpty()) {
+            QVERIFY(QDir().mkpath(QFileInfo(state_file()).path()));
+            QFile file(state_file());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QFile::encodeName(m_home.path()) + "/" + state);
+        }
+        QCOMPARE(save_chooser_start(), remembered ? folder : QDir::homePath());
+    }
+
+    // Once a file is chosen, the next chooser starts in its folder, in this run and the next.
+    void save_chooser_remembers_the_folder_chosen() {
+        const QString first = m_home.path() + "/first";
+        const QString second = m_home.path() + "/second";
+        QVERIFY(QDir().mkpath(first));
+        QVERIFY(QDir().mkpath(second));
+        QCOMPARE(save_chooser_start(first + "/a.dat"), QDir::homePath());
+        QCOMPARE(save_chooser_start(second + "/b.dat"), first);
+        QCOMPARE(save_chooser_start(), second);
+        // A cancel changes nothing.
+        QCOMPARE(save_chooser_start(), second);
+        QFile file(state_file());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QFile::encodeName(second) + "\n");
+    }
+
     void save_chooser_adds_suffix_to_a_bare_name_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("expected");

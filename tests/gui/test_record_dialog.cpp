@@ -239,6 +239,44 @@ private slots:
         QCOMPARE(dialog->inputs().skills->isReadOnly(), read_only);
     }
 
+    // Opened from the import preview, the inputs show the style's background for inputs that
+    // are closed for editing, as the picture on screen shows; the values read back unchanged.
+    void read_only_fields_look_closed_for_editing_data() {
+        QTest::addColumn<bool>("read_only");
+        QTest::newRow("editable") << false;
+        QTest::newRow("read-only") << true;
+    }
+    void read_only_fields_look_closed_for_editing() {
+        QFETCH(bool, read_only);
+        Harness h;
+        const EmployeeRecord record = well_formed(703, "Zoë Ångström");
+        Query* dialog =
+            open_on(h, record, read_only ? Query::Mode::ReadOnly : Query::Mode::Editable);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        const QPalette& palette = dialog->palette();
+        const QColor closed = palette.color(QPalette::Disabled, QPalette::Base);
+        const QColor open = palette.color(QPalette::Active, QPalette::Base);
+        QVERIFY2(closed != open, "the style draws disabled inputs like the others");
+        const EmployeeInputs& in = dialog->inputs();
+        // A point of each input's background that no text covers: the right end of a line,
+        // the bottom left corner of a box.
+        const auto background = [](QWidget* surface, QPoint at) {
+            return surface->grab().toImage().pixelColor(at);
+        };
+        for (QLineEdit* entry : {in.name, in.password, in.position, in.home_address,
+                                 static_cast<QLineEdit*>(in.email)}) {
+            const QPoint at(entry->width() - 6, entry->height() / 2);
+            QCOMPARE(background(entry, at), read_only ? closed : open);
+        }
+        for (TextBox* box :
+             {static_cast<TextBox*>(in.ssn), static_cast<TextBox*>(in.phone), in.skills}) {
+            QWidget* viewport = box->viewport();
+            const QPoint at(2, viewport->height() - 2);
+            QCOMPARE(background(viewport, at), read_only ? closed : open);
+        }
+        QCOMPARE(dialog->get_current_entry_data(), record);
+    }
+
     void read_only_fields_take_no_typing_but_the_check_still_runs() {
         Harness h;
         h.start();

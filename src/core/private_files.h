@@ -1,0 +1,25 @@
+#pragma once
+
+// Files and folders that only their owner may read or enter: the database with its journal,
+// its folder, exported record files and what the program remembers between runs. Their modes
+// are set outright, so a permissive umask cannot widen them; what exists already is left alone.
+
+#include <string>
+
+#include <sys/types.h>
+
+namespace qm::private_files {
+
+inline constexpr mode_t kFileMode = 0600;
+inline constexpr mode_t kFolderMode = 0700;
+
+// Creates an empty file with kFileMode when nothing has that name yet. Anything already there
+// (a file, a link, a folder) is left as it is, and so is a name whose folder is missing or
+// closed. True when this call made the file.
+bool create_file(const std::string& path);
+
+// Creates the folder and the missing folders above it, each with kFolderMode; those that
+// exist keep their modes. False with errno set when a folder can be neither found nor made.
+bool make_folders(const std::string& path);
+
+} // namespace qm::private_files

@@ -6,6 +6,7 @@ packages=(
     build-essential cmake make pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libsqlite3-dev sqlite3 libicu-dev
+    libre2-dev
     nlohmann-json3-dev libbenchmark-dev
     clang libclang-rt-dev
     xvfb xdotool x11-apps libxcb1-dev imagemagick desktop-file-utils fonts-urw-base35

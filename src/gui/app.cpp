@@ -11,6 +11,7 @@
 #include <QGridLayout>
 #include <QPointer>
 
+#include <csignal>
 #include <filesystem>
 
 namespace qm::gui {
@@ -52,6 +53,9 @@ App::App(MainWindow& window) {
 }
 
 int run_program(int argc, char** argv) {
+    // A standard output whose reader has gone (quillmere | head -1) fails the write of a trace
+    // line, which is then dropped, instead of ending the program.
+    std::signal(SIGPIPE, SIG_IGN);
     Application application(argc, argv);
     QuitOnSignals quit_on_signals;
     QtDialogs dialogs;

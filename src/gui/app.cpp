@@ -40,7 +40,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 
 App::App(MainWindow& window) {
     trace({"app", std::filesystem::absolute(__FILE__).string()});
-    new Login(window);
+    new Login(window, true);
     QGridLayout* grid = window.grid();
     grid->setRowStretch(1, 1);
     grid->setColumnStretch(0, 1);
@@ -59,7 +59,13 @@ int run_program(int argc, char** argv) {
     Application application(argc, argv);
     QuitOnSignals quit_on_signals;
     QtDialogs dialogs;
-    AppContext context{Installation::load(), &dialogs, {}, false};
+    AppContext context{{}, &dialogs, {}, false};
+    try {
+        context.installation = Installation::load();
+    } catch (const StartRefused& e) {
+        trace({e.what()});
+        return 1;
+    }
     trace({"DATABASELOCATION", context.installation.db_location().toStdString()});
     ResourceFolder resources;
     context.resource_folder = resources.path();
@@ -70,6 +76,9 @@ int run_program(int argc, char** argv) {
     try {
         App app(window);
     } catch (const DatabaseError&) {
+        return 1;
+    } catch (const StartRefused& e) {
+        trace({e.what()});
         return 1;
     }
     window.show();

@@ -214,6 +214,62 @@ private slots:
         QCOMPARE(test::stored_rows(h), before);
     }
 
+    // A stored value that is not UTF-8 cannot be written so that the reader takes it back:
+    // the export fails with a line naming the employee and field, and the earlier file stays.
+    void a_value_that_is_not_utf8_fails_the_export_data() {
+        QTest::addColumn<QByteArray>("sql");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<QString>("named");
+        const QByteArray text = "UPDATE employees SET home_address = CAST(X'C328' AS TEXT) "
+                                "WHERE employee_id = 702;";
+        const QByteArray blob = "UPDATE employees SET skills = X'00FF' WHERE employee_id = 702;";
+        const QString home = "Cannot export employee 702: its home_address is not UTF-8 text";
+        const QString skills = "Cannot export employee 702: its skills is not UTF-8 text";
+        QTest::newRow("text, all rows") << text << false << home;
+        QTest::newRow("text, the selected row") << text << true << home;
+        QTest::newRow("blob, all rows") << blob << false << skills;
+    }
+    void a_value_that_is_not_utf8_fails_the_export() {
+        QFETCH(QByteArray, sql);
+        QFETCH(bool, selected);
+        QFETCH(QString, named);
+        QTemporaryDir dir;
+        const QString earlier = QDir(dir.path()).filePath("earlier.dat");
+        Harness h;
+        h.start();
+        store_own_rows(h);
+        auto* page = test::list::sign_in_and_open_page(h);
+        QVERIFY(page);
+        h.dialogs().save_answers.push_back(ChooserResult::chosen(earlier));
+        QTest::mouseClick(page->export_button(), Qt::LeftButton);
+        const QByteArray earlier_bytes = test::file_bytes(earlier);
+        QVERIFY(!read_back(earlier).empty());
+
+        test::list::run_sql(h, std::string_view(sql.constData(), std::size_t(sql.size())));
+        if (selected) {
+            const RecordSet rows = listed(h, false);
+            for (const auto& [position, record] : rows)
+                if (std::get<std::int64_t>(*record.find("employee_id")) == 702)
+                    test::list::click_row(page->tree(), int(position));
+            QCOMPARE(page->export_button()->text(), QString("Export Selected"));
+        } else {
+            // A click shows Export again; the pointer leaving the list makes it Export All.
+            test::list::click_row(page->tree(), 0);
+            page->unfocus_tree();
+            QCOMPARE(page->export_button()->text(), QString("Export All"));
+        }
+        const QString text = page->export_button()->text();
+        h.dialogs().save_answers.push_back(ChooserResult::chosen(earlier));
+        TraceCapture trace;
+        QTest::mouseClick(page->export_button(), Qt::LeftButton);
+        QCOMPARE(test::lines_of(trace), (QStringList{named, kFailed}));
+        QCOMPARE(test::file_bytes(earlier), earlier_bytes);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"earlier.dat"});
+        QVERIFY(page->export_button()->isVisible());
+        QCOMPARE(page->export_button()->text(), text);
+    }
+
     void a_failed_export_changes_nothing_data() {
         QTest::addColumn<QString>("failure");
         QTest::newRow("chooser cancelled") << "cancel";

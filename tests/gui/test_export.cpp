@@ -110,6 +110,26 @@ private:
     void (*m_signal)(int) = nullptr;
 };
 
+// The list page with our own rows, after a first export of every row to earlier.dat.
+struct AfterAnExport {
+    QTemporaryDir dir;
+    QString earlier = QDir(dir.path()).filePath("earlier.dat");
+    Harness h;
+    QueryData* page = nullptr;
+    QByteArray earlier_bytes;
+
+    AfterAnExport() {
+        h.start();
+        store_own_rows(h);
+        page = test::list::sign_in_and_open_page(h);
+        if (!page)
+            return;
+        h.dialogs().save_answers.push_back(ChooserResult::chosen(earlier));
+        QTest::mouseClick(page->export_button(), Qt::LeftButton);
+        earlier_bytes = test::file_bytes(earlier);
+    }
+};
+
 } // namespace
 
 class TestExport : public QObject {
@@ -233,17 +253,11 @@ private slots:
         QFETCH(QByteArray, sql);
         QFETCH(bool, selected);
         QFETCH(QString, named);
-        QTemporaryDir dir;
-        const QString earlier = QDir(dir.path()).filePath("earlier.dat");
-        Harness h;
-        h.start();
-        store_own_rows(h);
-        auto* page = test::list::sign_in_and_open_page(h);
+        AfterAnExport f;
+        Harness& h = f.h;
+        QueryData* page = f.page;
         QVERIFY(page);
-        h.dialogs().save_answers.push_back(ChooserResult::chosen(earlier));
-        QTest::mouseClick(page->export_button(), Qt::LeftButton);
-        const QByteArray earlier_bytes = test::file_bytes(earlier);
-        QVERIFY(!read_back(earlier).empty());
+        QVERIFY(read_back(f.earlier).size() >= 7);
 
         test::list::run_sql(h, std::string_view(sql.constData(), std::size_t(sql.size())));
         if (selected) {
@@ -259,12 +273,12 @@ private slots:
             QCOMPARE(page->export_button()->text(), QString("Export All"));
         }
         const QString text = page->export_button()->text();
-        h.dialogs().save_answers.push_back(ChooserResult::chosen(earlier));
+        h.dialogs().save_answers.push_back(ChooserResult::chosen(f.earlier));
         TraceCapture trace;
         QTest::mouseClick(page->export_button(), Qt::LeftButton);
         QCOMPARE(test::lines_of(trace), (QStringList{named, kFailed}));
-        QCOMPARE(test::file_bytes(earlier), earlier_bytes);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+        QCOMPARE(test::file_bytes(f.earlier), f.earlier_bytes);
+        QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{"earlier.dat"});
         QVERIFY(page->export_button()->isVisible());
         QCOMPARE(page->export_button()->text(), text);
@@ -280,20 +294,16 @@ private slots:
     }
     void a_failed_export_changes_nothing() {
         QFETCH(QString, failure);
-        QTemporaryDir dir;
-        const QString earlier = QDir(dir.path()).filePath("earlier.dat");
+        // An earlier export of every row, then a row selected for the next one.
+        AfterAnExport f;
+        Harness& h = f.h;
+        QueryData* page = f.page;
+        QVERIFY(page);
+        const QTemporaryDir& dir = f.dir;
+        const QString& earlier = f.earlier;
+        const QByteArray& earlier_bytes = f.earlier_bytes;
         const QString folder = QDir(dir.path()).filePath("taken.dat");
         QVERIFY(QDir(dir.path()).mkdir("taken.dat"));
-        Harness h;
-        h.start();
-        store_own_rows(h);
-        auto* page = test::list::sign_in_and_open_page(h);
-        QVERIFY(page);
-
-        // An earlier export of every row, then a row selected for the next one.
-        h.dialogs().save_answers.push_back(ChooserResult::chosen(earlier));
-        QTest::mouseClick(page->export_button(), Qt::LeftButton);
-        const QByteArray earlier_bytes = test::file_bytes(earlier);
         QVERIFY(read_back(earlier).size() >= 7);
         test::list::click_row(page->tree(), 2);
         QCOMPARE(page->export_button()->text(), QString("Export Selected"));

@@ -1,6 +1,7 @@
 // Export from the record list page, read back with the codec and imported through the import
 // page; and failed exports, which must leave files and buttons as they were.
 
+#include "support/file_size_limit.h"
 #include "support/gui_harness.h"
 #include "support/list_page_fixtures.h"
 #include "support/record_fixtures.h"
@@ -14,9 +15,6 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
-
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace qm;
 using namespace qm::gui;
@@ -88,27 +86,6 @@ void import_all(Harness& h, const QString& path) {
     QTest::mouseClick(page->back_button(), Qt::LeftButton);
     h.flush();
 }
-
-// Writes beyond `bytes` fail while it lives (root is subject to it too), so a write can be
-// made to fail part-way.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        m_signal = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_previous);
-        rlimit limit = m_previous;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_signal);
-    }
-
-private:
-    rlimit m_previous{};
-    void (*m_signal)(int) = nullptr;
-};
 
 // The list page with our own rows, after a first export of every row to earlier.dat.
 struct AfterAnExport {
@@ -323,7 +300,7 @@ private slots:
             answers.push_back(ChooserResult::chosen(earlier));
         TraceCapture trace;
         {
-            std::optional<FileSizeLimit> limit;
+            std::optional<test::FileSizeLimit> limit;
             if (failure == "part-way")
                 limit.emplace(64);
             QTest::mouseClick(page->export_button(), Qt::LeftButton);

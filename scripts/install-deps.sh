@@ -7,6 +7,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libsqlite3-dev sqlite3 libicu-dev
     libre2-dev
+    xclip
     nlohmann-json3-dev libbenchmark-dev
     clang libclang-rt-dev
     xvfb xdotool x11-apps libxcb1-dev imagemagick desktop-file-utils fonts-urw-base35

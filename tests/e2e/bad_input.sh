@@ -8,6 +8,14 @@ records_tool=${QM_BUILD_DIR:?}/tools/quillmere-records
 command -v xclip >/dev/null || skip "xclip is not installed (Debian package xclip)"
 [ -x "$records_tool" ] || fail "no $records_tool to write the record file with"
 
+# start_signed_in RUN: the program started and signed in as the administrator; sets window.
+start_signed_in() {
+    start_program "$1" "$work" "$program"
+    window=$(main_window)
+    wait_for_line "$1" "Database created successfully"
+    sign_in "$window"
+}
+
 start_xvfb
 echo "X server on display $DISPLAY"
 
@@ -16,10 +24,7 @@ long_email=$(head -c 999988 /dev/zero | tr '\0' 'a')@example.com
 [ "${#long_email}" = 1000000 ] || fail "the long address has ${#long_email} characters"
 
 step "Add Data: a million-character address pasted into the e-mail field"
-start_program paste "$work" "$program"
-window=$(main_window)
-wait_for_line paste "Database created successfully"
-sign_in "$window"
+start_signed_in paste
 # The second Tab on the home menu reaches "Add Data".
 xdotool key --delay 50 Tab Tab space
 sleep 1
@@ -48,10 +53,7 @@ for id in 2 3 4 5; do
 done
 [ "$(sql 'SELECT sum(length(email) = 1000000) FROM employees;')" = 5 ] ||
     fail "the stored addresses are not a million characters long"
-start_program dialog "$work" "$program"
-window=$(main_window)
-wait_for_line dialog "Database created successfully"
-sign_in "$window"
+start_signed_in dialog
 open_list_page
 sleep 2
 # A double click on the table's third row (ROW_X, ROW_Y in window pixels, as for the screenshots).
@@ -90,10 +92,7 @@ for ((i = 0; i < 20000; ++i)); do
     printf '[%d,{"employee_id":%d,"employee_name":"Imported %d","password":"pw","position":"Clerk","ssn":"12-345-6789","home_address":"1 Road","email":"i@example.com","phone_number":"(123) 456-7890","skills":"typing"}]\n' \
         "$i" $((10000 + i)) "$i"
 done | sed '1s/^/[/; $!s/$/,/; $s/$/]/' | "$records_tool" write "$records"
-start_program import "$work" "$program"
-window=$(main_window)
-wait_for_line import "Database created successfully"
-sign_in "$window"
+start_signed_in import
 # The first Tab on the home menu reaches "Import data", the next one "Select File".
 xdotool key --delay 50 Tab space
 sleep 1

@@ -70,11 +70,13 @@ std::optional<Setting> configured(const char* env, const std::vector<SettingsFil
             throw StartRefused(kRefused + std::string(env) + " is not UTF-8 text");
         return Setting{QString::fromUtf8(bytes), env};
     }
-    for (const SettingsFile& file : files)
-        if (auto value = file.value(section, key))
-            return Setting{QString::fromStdString(*value), "[" + std::string(section) + "] " +
-                                                               std::string(key) + " in " +
-                                                               file.name()};
+    for (const SettingsFile& file : files) {
+        if (auto value = file.value(section, key)) {
+            std::string where = "[";
+            where.append(section).append("] ").append(key).append(" in ").append(file.name());
+            return Setting{QString::fromStdString(*value), std::move(where)};
+        }
+    }
     return std::nullopt;
 }
 

@@ -14,12 +14,12 @@ set -euo pipefail
 run=(
     build-essential cmake make pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    libsqlite3-dev libicu-dev nlohmann-json3-dev
+    libsqlite3-dev libicu-dev libre2-dev nlohmann-json3-dev
     librsvg2-bin fonts-urw-base35
 )
 test=(
     sqlite3
-    xvfb xauth openbox xdotool x11-utils libxcb1-dev
+    xvfb xauth openbox xdotool x11-utils xclip libxcb1-dev
     imagemagick desktop-file-utils appstream
 )
 fuzz=(clang libclang-rt-dev)

@@ -1,16 +1,32 @@
 #include "core/console.h"
 
-#include <cstdio>
+#include "core/utf8.h"
+
+#include <cerrno>
 #include <string>
+
+#include <unistd.h>
 
 namespace qm {
 
 namespace {
 
+// One write per line, straight to the descriptor: a line that cannot be written (standard
+// output closed, its reader gone) is dropped, and the program goes on.
 void write_stdout(std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    std::string out;
+    out.reserve(line.size() + 1);
+    out += line;
+    out += '\n';
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t n = ::write(STDOUT_FILENO, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += static_cast<std::size_t>(n);
+    }
 }
 
 TraceSink& sink() {
@@ -18,30 +34,52 @@ TraceSink& sink() {
     return current;
 }
 
+void append_hex(std::string& out, unsigned value) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    out += "\\x";
+    out += kDigits[(value >> 4) & 0xf];
+    out += kDigits[value & 0xf];
+}
+
+// Line breaks, tabs and every other control character (C0, DEL, C1) become escapes, and so
+// does each byte that is not part of well-formed UTF-8: what is left cannot end a line or
+// drive a terminal. Everything else stays as it is.
+void append_escaped(std::string& out, std::string_view text, bool quoted) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            const Utf8Step step = utf8_step(text, i);
+            if (step.code_point < 0)
+                for (std::size_t k = 0; k < step.length; ++k)
+                    append_hex(out, static_cast<unsigned char>(text[i + k]));
+            else if (step.code_point < 0xa0)
+                append_hex(out, static_cast<unsigned>(step.code_point)); // a C1 control
+            else
+                out.append(text.substr(i, step.length));
+            i += step.length;
+            continue;
+        }
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c < 0x20 || c == 0x7f)
+            append_hex(out, c);
+        else if (quoted && (c == '\\' || c == '\''))
+            out.append({'\\', static_cast<char>(c)});
+        else
+            out += static_cast<char>(c);
+        ++i;
+    }
+}
+
 // Quoted so that a text with line breaks or quotes stays on one line and reads unambiguously.
 void append_quoted(std::string& out, std::string_view text) {
     out += '\'';
-    for (char c : text) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\'':
-            out += "\\'";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            out += c;
-        }
-    }
+    append_escaped(out, text, true);
     out += '\'';
 }
 
@@ -79,7 +117,7 @@ void trace(std::initializer_list<std::string_view> parts) {
         if (!first)
             line += ' ';
         first = false;
-        line += part;
+        append_escaped(line, part, false);
     }
     if (sink())
         sink()(line);

@@ -1,7 +1,8 @@
 #include "core/field_masks.h"
 
+#include <re2/re2.h>
+
 #include <algorithm>
-#include <regex>
 
 namespace qm {
 
@@ -52,16 +53,17 @@ bool phone_well_formed(std::u32string_view content) {
 }
 
 bool email_well_formed(std::u32string_view content) {
-    static const std::regex pattern(R"(\b[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Z|a-z]{2,}\b)",
-                                    std::regex::ECMAScript);
-    // One char per code point. Every class of the pattern is ASCII, so a code point beyond
+    // RE2 matches in time linear in the text and with a stack that does not grow with it, so
+    // an address of any length is checked without the recursion of a backtracking engine.
+    static const RE2 pattern(R"(\b[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Z|a-z]{2,}\b)", RE2::Latin1);
+    // One byte per code point. Every class of the pattern is ASCII, so a code point beyond
     // ASCII is matched as DEL, which no class admits and which is no word character: the
     // outcome is the one the code points themselves would give.
     std::string narrow;
     narrow.reserve(content.size());
     for (char32_t c : content)
         narrow.push_back(c < 0x80 ? static_cast<char>(c) : '\x7f');
-    return std::regex_match(narrow, pattern);
+    return RE2::FullMatch(narrow, pattern);
 }
 
 MaskResult ssn_press_rule(std::u32string content, MaskKey key) {

@@ -13,6 +13,7 @@
 #include <QIcon>
 #include <QPointer>
 
+#include <csignal>
 #include <filesystem>
 
 namespace qm::gui {
@@ -56,7 +57,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 
 App::App(MainWindow& window) {
     trace({"app", std::filesystem::absolute(__FILE__).string()});
-    new Login(window);
+    new Login(window, true);
     QGridLayout* grid = window.grid();
     grid->setRowStretch(1, 1);
     grid->setColumnStretch(0, 1);
@@ -69,6 +70,9 @@ App::App(MainWindow& window) {
 }
 
 int run_program(int argc, char** argv) {
+    // A standard output whose reader has gone (quillmere | head -1) fails the write of a trace
+    // line, which is then dropped, instead of ending the program.
+    std::signal(SIGPIPE, SIG_IGN);
     if (!display_named(argc, argv)) {
         report_no_display();
         return 1;
@@ -78,7 +82,13 @@ int run_program(int argc, char** argv) {
     display_guard.release();
     QuitOnSignals quit_on_signals;
     QtDialogs dialogs;
-    AppContext context{Installation::load(), &dialogs, {}, false};
+    AppContext context{{}, &dialogs, {}, false};
+    try {
+        context.installation = Installation::load();
+    } catch (const StartRefused& e) {
+        trace({e.what()});
+        return 1;
+    }
     trace({"DATABASELOCATION", context.installation.db_location().toStdString()});
     ResourceFolder resources;
     context.resource_folder = resources.path();
@@ -89,6 +99,9 @@ int run_program(int argc, char** argv) {
     try {
         App app(window);
     } catch (const DatabaseError&) {
+        return 1;
+    } catch (const StartRefused& e) {
+        trace({e.what()});
         return 1;
     }
     window.show();

@@ -19,7 +19,8 @@ public:
 };
 
 // Prints its start line, builds the login page, then sets the window's weights, background,
-// title and size. Throws DatabaseError when the store cannot be opened.
+// title and size. Throws DatabaseError when the store cannot be opened, and StartRefused when
+// the first-start dialog is cancelled.
 class App {
 public:
     explicit App(MainWindow& window);

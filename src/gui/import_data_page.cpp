@@ -8,6 +8,7 @@
 #include "gui/navigation.h"
 #include "gui/record_dialog.h"
 #include "gui/record_table_model.h"
+#include "gui/resource_folder.h"
 #include "gui/style.h"
 
 #include <QDir>
@@ -48,8 +49,9 @@ bool last_value_is_text(const EmployeeRecord& record) {
     return !record.empty() && is_text(record.at_index(record.size() - 1).second);
 }
 
-// A modal count of the records saved so far, shown only for long imports. Between records it
-// lets the toolkit run, so that Cancel can be pressed; saving then stops after that record.
+// A modal count of the records stored so far and of those that failed, shown only for long
+// imports. Between records it lets the toolkit run, so that Cancel can be pressed; saving then
+// stops after that record, as it does on SIGINT or SIGTERM, long import or short.
 class SaveProgress {
 public:
     SaveProgress(QWidget* parent, std::size_t total) : m_total(total) {
@@ -62,25 +64,37 @@ public:
         m_dialog->setAutoClose(false);
         m_dialog->setAutoReset(false);
         m_dialog->setRange(0, static_cast<int>(std::min<std::size_t>(total, INT_MAX)));
-        show(0);
+        show();
     }
 
-    // After each saved record; false once Cancel was pressed.
-    bool step(std::size_t done) {
-        if (!m_dialog)
-            return true;
-        if (done % ImportData::kProgressStep == 0 || done == m_total)
-            show(done);
-        return !m_dialog->wasCanceled();
+    // After each record, stored or not; false once saving is to stop.
+    bool step(bool stored) {
+        ++m_done;
+        if (stored)
+            ++m_stored;
+        else
+            ++m_failed;
+        // A failure is shown at once: each may have waited for a locked store.
+        if (m_dialog && (!stored || m_done % ImportData::kProgressStep == 0 || m_done == m_total))
+            show();
+        if (QuitOnSignals::pending())
+            return false;
+        return !m_dialog || !m_dialog->wasCanceled();
     }
 
 private:
-    void show(std::size_t done) {
-        m_dialog->setLabelText(QStringLiteral("Saved %1 of %2 Records").arg(done).arg(m_total));
-        m_dialog->setValue(static_cast<int>(std::min<std::size_t>(done, INT_MAX)));
+    void show() {
+        QString text = QStringLiteral("Saved %1 of %2 Records").arg(m_stored).arg(m_total);
+        if (m_failed > 0)
+            text += QStringLiteral(", %1 failed").arg(m_failed);
+        m_dialog->setLabelText(text);
+        m_dialog->setValue(static_cast<int>(std::min<std::size_t>(m_done, INT_MAX)));
     }
 
     std::size_t m_total;
+    std::size_t m_done = 0;
+    std::size_t m_stored = 0;
+    std::size_t m_failed = 0;
     std::unique_ptr<QProgressDialog> m_dialog;
 };
 
@@ -327,17 +341,17 @@ void ImportData::save_tree(SaveScope scope) {
         return;
     const char* line = scope == SaveScope::All ? "INSERTING..." : "INSERTING SELECTION...";
     SaveProgress progress(&window(), records->size());
-    std::size_t done = 0;
     for (const auto& entry : *records) {
         auto store = open_store(context());
         if (!store)
             return;
         // A record that lacks a field stops the saving; the ones before it stay stored.
-        if (store->insert(entry.second) == Outcome::MissingField)
+        const Outcome outcome = store->insert(entry.second);
+        if (outcome == Outcome::MissingField)
             return;
         store.reset();
         trace({line, describe(entry.second)});
-        if (!progress.step(++done))
+        if (!progress.step(outcome == Outcome::Done))
             return;
     }
 }

@@ -8,15 +8,26 @@
 #include <QString>
 
 #include <optional>
+#include <stdexcept>
 
 namespace qm::gui {
 
 class Dialogs;
 
+// Why the program does not start, said in one console line; the program then ends with
+// status 1.
+class StartRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class Installation {
 public:
     // Environment first (QUILLMERE_DB_LOCATION, QUILLMERE_ADMIN_PASSWORD, QUILLMERE_ADMIN_EMAIL),
-    // then the INI file in the user's configuration folder, then the built-in default location.
+    // then quillmere/quillmere.ini in the user's configuration folder (then in the system's),
+    // then the built-in default location. Every value is taken exactly as written; an empty
+    // password counts as none. Throws StartRefused for a settings file that cannot be read or
+    // read exactly, a value that is not UTF-8, and an empty or relative database location.
     static Installation load();
     // Fixed values, for a caller (a test, a tool) that knows them already.
     static Installation fixed(QString db_location, std::optional<AdminCredentials> admin);
@@ -29,7 +40,9 @@ public:
     std::optional<AdminCredentials> configured_admin() const;
 
     // The administrator's values as configured, or else asked for with the first-start dialog.
-    AdminSource admin_source(Dialogs& dialogs) const;
+    // When the dialog is cancelled at start-up the source throws StartRefused; later (after Log
+    // Out) it gives nothing, and the administrator row stays missing.
+    AdminSource admin_source(Dialogs& dialogs, bool at_start) const;
 
     // Creates the built-in default location's folder; a configured location is left alone.
     void prepare_location() const;

@@ -36,12 +36,12 @@ QLineEdit* entry(QWidget* parent) {
 
 } // namespace
 
-Login::Login(MainWindow& window) : Page(window, {}) {
+Login::Login(MainWindow& window, bool at_start) : Page(window, {}) {
     AppContext& ctx = context();
     ctx.installation.prepare_location();
     {
         Database store(ctx.installation.db_location().toStdString());
-        store.create(ctx.installation.admin_source(*ctx.dialogs));
+        store.create(ctx.installation.admin_source(*ctx.dialogs, at_start));
     }
 
     QFrame* top = band(window, 0);

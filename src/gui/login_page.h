@@ -12,8 +12,9 @@ namespace qm::gui {
 class Login : public Page {
     Q_OBJECT
 public:
-    // Throws DatabaseError when the store cannot be opened.
-    explicit Login(MainWindow& window);
+    // Throws DatabaseError when the store cannot be opened. At start-up (`at_start`), a
+    // cancelled first-start dialog throws StartRefused.
+    explicit Login(MainWindow& window, bool at_start = false);
 
     void log_user_in();
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace qm::gui {
 
@@ -85,7 +86,12 @@ void FormFlags::report() const {
         m_report(m_flags);
 }
 
-TextBox::TextBox(QWidget* parent) : QPlainTextEdit(parent) {}
+TextBox::TextBox(QWidget* parent) : QPlainTextEdit(parent) {
+    // Qt's default wrapping searches each line's word to its end before breaking it anywhere,
+    // which makes a long text without a break quadratic to lay out; words still wrap whole,
+    // and a word longer than the box runs on to the right.
+    setWordWrapMode(QTextOption::WordWrap);
+}
 
 void TextBox::set_content(const QString& text) {
     setPlainText(text);
@@ -122,6 +128,8 @@ void TextBox::keyPressEvent(QKeyEvent* event) {
 
 MaskedField::MaskedField(FieldKind kind, FormFlags& flags, QWidget* parent)
     : TextBox(parent), m_kind(kind), m_flags(&flags) {
+    // A number has no words: breaking anywhere keeps its layout linear in its length.
+    setWordWrapMode(QTextOption::WrapAnywhere);
     // Undo would bring back contents the rules never saw.
     setUndoRedoEnabled(false);
 }
@@ -225,7 +233,10 @@ void MaskedField::replace_content(const std::u32string& from, const std::u32stri
     edit.insertText(QString::fromStdU32String(to.substr(same)));
 }
 
-EmailField::EmailField(FormFlags& flags, QWidget* parent) : QLineEdit(parent), m_flags(&flags) {}
+EmailField::EmailField(FormFlags& flags, QWidget* parent) : QLineEdit(parent), m_flags(&flags) {
+    // The whole text is checked, however long; Qt would otherwise keep only 32,767 characters.
+    setMaxLength(std::numeric_limits<int>::max());
+}
 
 bool EmailField::event(QEvent* event) {
     if (event->type() == QEvent::KeyPress) {

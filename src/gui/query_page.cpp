@@ -23,6 +23,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace qm::gui {
@@ -237,21 +238,38 @@ RecordSet QueryData::tree_select() {
     if (!m_model)
         return {};
     const QModelIndex focus = m_tree->currentIndex();
-    const std::int64_t wanted = focus.isValid() ? m_model->key_of(focus.row()) : -1;
+    if (!focus.isValid())
+        return {};
+    const std::int64_t wanted = m_model->key_of(focus.row());
     std::optional<EmployeeRecord> found;
     if (!read_rows([&](std::int64_t position, const RowView& row) {
             if (position == wanted)
                 found = row.record();
         }))
         return {};
-    if (!found)
+    // The row read at that position must be the employee whose row was clicked: when another
+    // program has changed the store since the table was filled, the table is brought up to
+    // date and nothing is selected, rather than another employee.
+    if (!found || !shows_employee(focus.row(), *found)) {
+        update_tree(Refill::Plain);
         return {};
+    }
     // Emptying the entry runs no search: the search runs on key release only.
     m_search->clear();
     RecordSet selected;
     selected.set(wanted, std::move(*found));
     show_selection_state(selected);
     return selected;
+}
+
+bool QueryData::shows_employee(int row, const EmployeeRecord& record) const {
+    const std::vector<std::string>& columns = m_model->columns();
+    const auto id_column = std::find(columns.begin(), columns.end(), kColumns[0]);
+    const Value* id = record.find(std::string(kColumns[0]));
+    if (id_column == columns.end() || !id)
+        return false;
+    return m_model->raw_text(row, static_cast<int>(id_column - columns.begin())) ==
+           display_text(*id);
 }
 
 void QueryData::show_selection_state(const RecordSet& selected) {

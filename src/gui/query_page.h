@@ -40,6 +40,8 @@ public:
     // that need only some of the rows; false when the store failed.
     bool read_rows(const std::function<void(std::int64_t, const RowView&)>& visit);
     // The one-entry RecordSet of the focus row (empty without one); sets the selection state.
+    // When the store no longer holds the clicked row's employee at that position, refills the
+    // table instead and gives nothing.
     RecordSet tree_select();
     void unfocus_tree();
     void delete_option();
@@ -69,6 +71,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Whether the table's row shows that employee's identifier.
+    bool shows_employee(int row, const EmployeeRecord& record) const;
     void set_export(const QString& text, std::optional<RecordSet> records);
     void show_selection_state(const RecordSet& selected);
     void export_pressed();

@@ -2,6 +2,7 @@
 
 #include "core/console.h"
 #include "core/record_file.h"
+#include "core/utf8.h"
 #include "gui/dialogs.h"
 #include "gui/main_window.h"
 #include "gui/private_save_file.h"
@@ -25,6 +26,25 @@ std::optional<QString> save_location(QWidget* parent, AppContext& context) {
     if (answer.kind != ChooserResult::Kind::Chosen || answer.path.isEmpty())
         return std::nullopt;
     return answer.path;
+}
+
+// A record file's texts are UTF-8, and its reader refuses a whole file for one text that is not.
+// A stored value that is other bytes (a text column holding them, or a blob) would be lost or
+// changed in any other form, so such an export fails, naming the first employee and field.
+bool texts_are_utf8(const RecordSet& records) {
+    for (const auto& [key, record] : records)
+        for (const auto& [field, value] : record) {
+            const auto* text = std::get_if<std::string>(&value);
+            if (is_valid_utf8(field) && (!text || is_valid_utf8(*text)))
+                continue;
+            const Value* id = record.find(std::string(kColumns[0]));
+            const std::string who = id && is_integer(*id)
+                                        ? "employee " + std::to_string(std::get<std::int64_t>(*id))
+                                        : "the employee in row " + std::to_string(key);
+            trace({"Cannot export " + who + ":", "its", field, "is not UTF-8 text"});
+            return false;
+        }
+    return true;
 }
 
 // Writes beside the target and renames over it only once every byte is on disk, so a failure
@@ -60,7 +80,7 @@ bool write_records(const QString& path, const RecordSet& records) {
 
 bool export_file(QWidget* parent, AppContext& context, const RecordSet& records) {
     const std::optional<QString> path = save_location(parent, context);
-    if (!path || !write_records(*path, records)) {
+    if (!path || !texts_are_utf8(records) || !write_records(*path, records)) {
         trace({kFailed});
         return false;
     }

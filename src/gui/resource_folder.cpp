@@ -244,9 +244,11 @@ constexpr std::array kQuitSignals{SIGINT, SIGTERM, SIGHUP};
 // The handler's only work is one byte into this pipe; the event loop reads the other end.
 std::array<int, 2> g_signal_pipe{-1, -1};
 std::array<struct sigaction, kQuitSignals.size()> g_previous_actions{};
+volatile std::sig_atomic_t g_pending = 0;
 
 extern "C" void on_quit_signal(int signal_number) {
     const int saved_errno = errno;
+    g_pending = 1;
     const auto byte = static_cast<unsigned char>(signal_number);
     [[maybe_unused]] const ssize_t written = ::write(g_signal_pipe[1], &byte, 1);
     errno = saved_errno;
@@ -275,6 +277,10 @@ QuitOnSignals::QuitOnSignals() {
     }
 }
 
+bool QuitOnSignals::pending() {
+    return g_pending != 0;
+}
+
 void QuitOnSignals::on_readable() {
     unsigned char byte = 0;
     while (::read(g_signal_pipe[0], &byte, 1) == 1) {
@@ -294,6 +300,7 @@ QuitOnSignals::~QuitOnSignals() {
     ::close(g_signal_pipe[0]);
     ::close(g_signal_pipe[1]);
     g_signal_pipe = {-1, -1};
+    g_pending = 0;
     if (m_caught != 0) {
         std::signal(m_caught, SIG_DFL);
         std::raise(m_caught);

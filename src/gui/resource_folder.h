@@ -83,6 +83,10 @@ public:
     // The signal that ended the event loop, or 0.
     int caught() const { return m_caught; }
 
+    // Whether one of the signals has arrived, though the event loop may not have seen it yet:
+    // work that runs for long without returning to the loop (an import) stops early on it.
+    static bool pending();
+
 private:
     void on_readable();
 

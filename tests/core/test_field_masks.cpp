@@ -5,6 +5,9 @@
 
 #include <QtTest>
 
+#include <random>
+#include <regex>
+
 using namespace qm;
 
 namespace {
@@ -304,10 +307,69 @@ private slots:
         QCOMPARE(email_well_formed(u32(address)), accepted);
     }
 
+    // Texts far longer than any address: the check neither recurses per character nor slows
+    // down beyond the text's length, and gives the short form's answer.
+    void email_check_of_a_long_text_data() {
+        QTest::addColumn<int>("length");
+        QTest::newRow("20,000") << 20000;
+        QTest::newRow("100,000") << 100000;
+        QTest::newRow("1,000,000") << 1000000;
+    }
+
     void email_check_of_a_long_text() {
-        const std::u32string local(20000, U'a');
+        QFETCH(int, length);
+        const auto n = static_cast<std::size_t>(length);
+        const std::u32string local(n, U'a');
         QVERIFY(email_well_formed(local + U"@example.com"));
         QVERIFY(!email_well_formed(local + U"@example.c"));
+        QVERIFY(email_well_formed(U"jd@" + std::u32string(n, U'x') + U".com"));
+        QVERIFY(email_well_formed(U"jd@example." + std::u32string(n, U'm')));
+        QVERIFY(!email_well_formed(U"jd@example." + std::u32string(n, U'm') + U"1"));
+        // Dots on both sides of the at sign give a backtracking engine the most ways to try.
+        std::u32string dotted;
+        while (dotted.size() < n / 2)
+            dotted += U"a.";
+        QVERIFY(email_well_formed(dotted + U"b@" + dotted + U"cd"));
+        QVERIFY(!email_well_formed(dotted + U"b@" + dotted + U"c"));
+        QVERIFY(!email_well_formed(dotted + U"b@" + dotted + U"c@d.ef"));
+        QVERIFY(!email_well_formed(std::u32string(n, U'@')));
+    }
+
+    // The check accepts exactly what the pattern's own backtracking reading does, on short
+    // texts of the characters that matter to it: random ones, and ones shaped like addresses.
+    void email_check_agrees_with_the_pattern() {
+        const std::regex pattern(R"(\b[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Z|a-z]{2,}\b)",
+                                 std::regex::ECMAScript);
+        const std::u32string any = U"aZ1_.-|% \u00e9\t";
+        // Mostly what an address part holds, and a few characters that end it.
+        const std::u32string part = U"abZ19_.-%+| \u00e9";
+        const std::u32string ending = U"abcZ|1.";
+        std::mt19937 random(11);
+        std::uniform_int_distribution<int> length(0, 4);
+        auto piece = [&](const std::u32string& alphabet) {
+            std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+            std::u32string text;
+            for (int k = length(random); k > 0; --k)
+                text.push_back(alphabet[pick(random)]);
+            return text;
+        };
+        int accepted = 0;
+        int rejected = 0;
+        for (int i = 0; i < 20000; ++i) {
+            const std::u32string text =
+                i % 2 ? piece(part) + U"@" + piece(part) + U"." + piece(ending)
+                      : piece(any) + piece(any) + piece(any);
+            std::string narrow;
+            for (char32_t c : text)
+                narrow.push_back(c < 0x80 ? static_cast<char>(c) : '\x7f');
+            const bool expected = std::regex_match(narrow, pattern);
+            (expected ? accepted : rejected) += 1;
+            if (email_well_formed(text) != expected)
+                QFAIL(qPrintable(QString("differs on '%1'").arg(qs(text))));
+        }
+        // Both answers were compared, many times each.
+        QVERIFY(accepted > 100);
+        QVERIFY(rejected > 100);
     }
 
     void shape_checks_count_code_points() {

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# dist/quillmere is one executable that needs no shared SQLite library, directly or through
-# another library, and loads everything else it needs; it is stripped and searches no folder of
-# its own for libraries.
+# dist/quillmere is one executable that needs no shared SQLite or RE2 library, directly or
+# through another library, and loads everything else it needs; it is stripped and searches no
+# folder of its own for libraries.
 set -euo pipefail
 program=${QM_PROGRAM:?}
 [ -x "$program" ] || { echo "FAIL: $program is not an executable file"; exit 1; }
 if ldd "$program" | grep -i sqlite; then
     echo "FAIL: the program depends on a shared SQLite library"
+    exit 1
+fi
+if ldd "$program" | grep -i 'libre2'; then
+    echo "FAIL: the program depends on a shared RE2 library"
     exit 1
 fi
 if ldd "$program" | grep 'not found'; then

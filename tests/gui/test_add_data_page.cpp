@@ -10,6 +10,7 @@
 #include "gui/masked_field.h"
 #include "gui/style.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QGridLayout>
 #include <QLabel>
@@ -266,6 +267,33 @@ private slots:
         QVERIFY(offered(page));
         QCOMPARE(page->inputs().name->text(), QString("Zoë Ænd"));
         QCOMPARE(page->inputs().skills->content(), QString("Typing\nFiling"));
+    }
+
+    // An e-mail address and skills of a million characters each, pasted: the page keeps
+    // running, offers its button, and stores both whole.
+    void pasted_million_character_values_are_stored() {
+        Harness h;
+        AddData* page = open_add_data(h);
+        Entry e;
+        e.email.clear();
+        e.skills.clear();
+        fill(page, e);
+        const QString address = QString(1000000, 'a') + "@example.com";
+        const QString skills(1000000, 's');
+        for (const auto& [widget, text] :
+             {std::pair<QWidget*, QString>{page->inputs().email, address},
+              {page->inputs().skills, skills}}) {
+            widget->setFocus(Qt::TabFocusReason);
+            QApplication::clipboard()->setText(text);
+            QTest::keyClick(widget, Qt::Key_V, Qt::ControlModifier);
+        }
+        QVERIFY(offered(page));
+        QTest::mouseClick(page->add_data_button(), Qt::LeftButton);
+        const RecordSet rows = stored(h);
+        const EmployeeRecord* row = rows.find(2);
+        QVERIFY(row);
+        QCOMPARE(*field_text(*row, "email"), address.toStdString());
+        QCOMPARE(*field_text(*row, "skills"), skills.toStdString());
     }
 
     void failed_store_leaves_the_page_data() {

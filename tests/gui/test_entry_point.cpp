@@ -14,16 +14,28 @@ class TestEntryPoint : public QObject {
         return QString::fromLocal8Bit(qgetenv("QM_BUILD_DIR")) + "/src/quillmere";
     }
 
-    // Starts the program on the given database path, with its own home and settings folders.
-    std::unique_ptr<QProcess> start(const QString& db) {
-        auto process = std::make_unique<QProcess>();
+    // The program's environment: its own home and settings folders, and the installation
+    // values in the environment unless `db` is empty.
+    QProcessEnvironment environment(const QString& db) const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("QUILLMERE_DB_LOCATION", db);
-        env.insert("QUILLMERE_ADMIN_PASSWORD", "entry-secret");
+        env.remove("QUILLMERE_DB_LOCATION");
+        env.remove("QUILLMERE_ADMIN_PASSWORD");
+        env.remove("QUILLMERE_ADMIN_EMAIL");
+        if (!db.isEmpty()) {
+            env.insert("QUILLMERE_DB_LOCATION", db);
+            env.insert("QUILLMERE_ADMIN_PASSWORD", "entry-secret");
+        }
         env.insert("HOME", m_dir.path());
         env.insert("XDG_CONFIG_HOME", m_dir.path() + "/config");
-        process->setProcessEnvironment(env);
+        env.insert("XDG_CONFIG_DIRS", m_dir.path() + "/system-config");
+        return env;
+    }
+
+    // Starts the program on the given database path.
+    std::unique_ptr<QProcess> start(const QString& db) {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment(db));
         process->setWorkingDirectory(m_dir.path());
         process->start(program(), {});
         return process;
@@ -108,6 +120,29 @@ private slots:
         QCOMPARE(
             lines[2],
             QString("Something went wrong connecting to database. unable to open database file"));
+        QVERIFY(!QFile::exists(db));
+    }
+
+    // A settings file written by hand whose password cannot be taken as written: the program
+    // ends with status 1 after one line that names the key, and creates no database.
+    void unreadable_settings_file_ends_the_program() {
+        QDir(m_dir.path()).mkpath("ini/database");
+        QDir(m_dir.path()).mkpath("config/quillmere");
+        const QString db = m_dir.path() + "/ini/database/database.db";
+        QFile ini(m_dir.path() + "/config/quillmere/quillmere.ini");
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[database]\nlocation=" + db.toUtf8() + "\n[admin]\npassword=Tr0ub4dor\r\n");
+        ini.close();
+        auto p = start({});
+        const bool finished = p->waitForFinished(10000);
+        ini.remove();
+        QVERIFY(finished);
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p->exitCode(), 1);
+        const QStringList lines =
+            QString::fromUtf8(p->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines, QStringList{"Cannot start: " + ini.fileName() +
+                                    ": [admin] password holds a control character (line 4)"});
         QVERIFY(!QFile::exists(db));
     }
 

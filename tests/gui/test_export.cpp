@@ -1,6 +1,7 @@
 // Export from the record list page, read back with the codec and imported through the import
 // page; and failed exports, which must leave files and buttons as they were.
 
+#include "support/file_size_limit.h"
 #include "support/gui_harness.h"
 #include "support/list_page_fixtures.h"
 #include "support/record_fixtures.h"
@@ -14,9 +15,6 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
-
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace qm;
 using namespace qm::gui;
@@ -89,25 +87,24 @@ void import_all(Harness& h, const QString& path) {
     h.flush();
 }
 
-// Writes beyond `bytes` fail while it lives (root is subject to it too), so a write can be
-// made to fail part-way.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        m_signal = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_previous);
-        rlimit limit = m_previous;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_signal);
-    }
+// The list page with our own rows, after a first export of every row to earlier.dat.
+struct AfterAnExport {
+    QTemporaryDir dir;
+    QString earlier = QDir(dir.path()).filePath("earlier.dat");
+    Harness h;
+    QueryData* page = nullptr;
+    QByteArray earlier_bytes;
 
-private:
-    rlimit m_previous{};
-    void (*m_signal)(int) = nullptr;
+    AfterAnExport() {
+        h.start();
+        store_own_rows(h);
+        page = test::list::sign_in_and_open_page(h);
+        if (!page)
+            return;
+        h.dialogs().save_answers.push_back(ChooserResult::chosen(earlier));
+        QTest::mouseClick(page->export_button(), Qt::LeftButton);
+        earlier_bytes = test::file_bytes(earlier);
+    }
 };
 
 } // namespace
@@ -214,6 +211,56 @@ private slots:
         QCOMPARE(test::stored_rows(h), before);
     }
 
+    // A stored value that is not UTF-8 cannot be written so that the reader takes it back:
+    // the export fails with a line naming the employee and field, and the earlier file stays.
+    void a_value_that_is_not_utf8_fails_the_export_data() {
+        QTest::addColumn<QByteArray>("sql");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<QString>("named");
+        const QByteArray text = "UPDATE employees SET home_address = CAST(X'C328' AS TEXT) "
+                                "WHERE employee_id = 702;";
+        const QByteArray blob = "UPDATE employees SET skills = X'00FF' WHERE employee_id = 702;";
+        const QString home = "Cannot export employee 702: its home_address is not UTF-8 text";
+        const QString skills = "Cannot export employee 702: its skills is not UTF-8 text";
+        QTest::newRow("text, all rows") << text << false << home;
+        QTest::newRow("text, the selected row") << text << true << home;
+        QTest::newRow("blob, all rows") << blob << false << skills;
+    }
+    void a_value_that_is_not_utf8_fails_the_export() {
+        QFETCH(QByteArray, sql);
+        QFETCH(bool, selected);
+        QFETCH(QString, named);
+        AfterAnExport f;
+        Harness& h = f.h;
+        QueryData* page = f.page;
+        QVERIFY(page);
+        QVERIFY(read_back(f.earlier).size() >= 7);
+
+        test::list::run_sql(h, std::string_view(sql.constData(), std::size_t(sql.size())));
+        if (selected) {
+            const RecordSet rows = listed(h, false);
+            for (const auto& [position, record] : rows)
+                if (std::get<std::int64_t>(*record.find("employee_id")) == 702)
+                    test::list::click_row(page->tree(), int(position));
+            QCOMPARE(page->export_button()->text(), QString("Export Selected"));
+        } else {
+            // A click shows Export again; the pointer leaving the list makes it Export All.
+            test::list::click_row(page->tree(), 0);
+            page->unfocus_tree();
+            QCOMPARE(page->export_button()->text(), QString("Export All"));
+        }
+        const QString text = page->export_button()->text();
+        h.dialogs().save_answers.push_back(ChooserResult::chosen(f.earlier));
+        TraceCapture trace;
+        QTest::mouseClick(page->export_button(), Qt::LeftButton);
+        QCOMPARE(test::lines_of(trace), (QStringList{named, kFailed}));
+        QCOMPARE(test::file_bytes(f.earlier), f.earlier_bytes);
+        QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"earlier.dat"});
+        QVERIFY(page->export_button()->isVisible());
+        QCOMPARE(page->export_button()->text(), text);
+    }
+
     void a_failed_export_changes_nothing_data() {
         QTest::addColumn<QString>("failure");
         QTest::newRow("chooser cancelled") << "cancel";
@@ -224,20 +271,16 @@ private slots:
     }
     void a_failed_export_changes_nothing() {
         QFETCH(QString, failure);
-        QTemporaryDir dir;
-        const QString earlier = QDir(dir.path()).filePath("earlier.dat");
+        // An earlier export of every row, then a row selected for the next one.
+        AfterAnExport f;
+        Harness& h = f.h;
+        QueryData* page = f.page;
+        QVERIFY(page);
+        const QTemporaryDir& dir = f.dir;
+        const QString& earlier = f.earlier;
+        const QByteArray& earlier_bytes = f.earlier_bytes;
         const QString folder = QDir(dir.path()).filePath("taken.dat");
         QVERIFY(QDir(dir.path()).mkdir("taken.dat"));
-        Harness h;
-        h.start();
-        store_own_rows(h);
-        auto* page = test::list::sign_in_and_open_page(h);
-        QVERIFY(page);
-
-        // An earlier export of every row, then a row selected for the next one.
-        h.dialogs().save_answers.push_back(ChooserResult::chosen(earlier));
-        QTest::mouseClick(page->export_button(), Qt::LeftButton);
-        const QByteArray earlier_bytes = test::file_bytes(earlier);
         QVERIFY(read_back(earlier).size() >= 7);
         test::list::click_row(page->tree(), 2);
         QCOMPARE(page->export_button()->text(), QString("Export Selected"));
@@ -257,7 +300,7 @@ private slots:
             answers.push_back(ChooserResult::chosen(earlier));
         TraceCapture trace;
         {
-            std::optional<FileSizeLimit> limit;
+            std::optional<test::FileSizeLimit> limit;
             if (failure == "part-way")
                 limit.emplace(64);
             QTest::mouseClick(page->export_button(), Qt::LeftButton);

@@ -1,5 +1,6 @@
 // The import page: preview, selection and the Save button, saving, and its failure handling.
 
+#include "support/file_size_limit.h"
 #include "support/gui_harness.h"
 #include "support/record_fixtures.h"
 
@@ -523,6 +524,44 @@ private slots:
         QCOMPARE(test::stored_ids(f.harness()).size(), 1 + total);
         QCOMPARE(test::count_lines(trace, "INSERTING..."), total);
         QCOMPARE(page->save_button()->text(), QString("Save All"));
+    }
+
+    // A store that really fails part-way: a size limit on the files this process writes leaves
+    // the growing database a full disk. The dialog counts only the records stored and shows
+    // how many failed; the console lines stay as they were.
+    void progress_counts_only_the_stored_records() {
+        ImportFixture f;
+        const std::int64_t total = static_cast<std::int64_t>(ImportData::kProgressThreshold) + 100;
+        RecordSet records;
+        for (std::int64_t i = 0; i < total; ++i)
+            records.set(i, employee(2001 + i, {}, std::string(3000, 's')));
+        f.select_records("large.dat", records);
+
+        QString label;
+        QTimer watcher;
+        watcher.setInterval(0);
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            auto* progress = f.harness().window().findChild<QProgressDialog*>();
+            if (progress && progress->isVisible())
+                label = progress->labelText();
+        });
+        watcher.start();
+        TraceCapture trace;
+        {
+            const qint64 size = QFileInfo(f.harness().store().db_path()).size();
+            test::FileSizeLimit limit(static_cast<rlim_t>(size + 64 * 1024));
+            f.press_save();
+        }
+        watcher.stop();
+        const int stored = int(test::stored_ids(f.harness()).size()) - 1;
+        const int failed =
+            test::count_lines(trace, "Something went wrong inserting into employee database");
+        QVERIFY(stored > 0);
+        QVERIFY(failed > 0);
+        QCOMPARE(stored + failed, int(total));
+        QCOMPARE(label,
+                 QString("Saved %1 of %2 Records, %3 failed").arg(stored).arg(total).arg(failed));
+        QCOMPARE(test::count_lines(trace, "INSERTING..."), int(total));
     }
 };
 

@@ -6,6 +6,7 @@
 
 #include "gui/masked_field.h"
 
+#include <QClipboard>
 #include <QGridLayout>
 #include <QLineEdit>
 
@@ -334,6 +335,75 @@ private slots:
         QCOMPARE(form.ssn->content(), QString("12-345-"));
         QCOMPARE(form.flags->format_bool(), (FormatFlags{false, true, true}));
         QVERIFY(form.log.isEmpty());
+    }
+
+    // A million characters pasted, then keys typed at the end: every rule and Qt's own layout
+    // of the text take time in proportion to its length, so this completes, and the field
+    // holds exactly what the rules leave.
+    void a_million_characters_pasted_data() {
+        QTest::addColumn<FieldKind>("kind");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("flag");
+        constexpr int n = 1000000;
+        const QString digits(n, '1');
+        // The releases of V and Control after the paste, of the typed digit and of Backspace
+        // each drop the last character of a content beyond its length.
+        QTest::newRow("ssn") << FieldKind::Ssn << digits << "2\b" << QString(n - 4, '1') << false;
+        QTest::newRow("phone") << FieldKind::PhoneNumber << digits << "2\b" << QString(n - 4, '1')
+                               << false;
+        const QString address = QString(n - 12, 'a') + "@example.com";
+        QTest::newRow("email") << FieldKind::Email << address << "" << address << true;
+        QTest::newRow("email, a digit last")
+            << FieldKind::Email << address << "1" << address + "1" << false;
+        QTest::newRow("email, the digit removed")
+            << FieldKind::Email << address << "1\b" << address << true;
+        QTest::newRow("email, no address")
+            << FieldKind::Email << QString(n, '@') << "a" << QString(n, '@') + "a" << false;
+    }
+
+    void a_million_characters_pasted() {
+        QFETCH(FieldKind, kind);
+        QFETCH(QString, pasted);
+        QFETCH(QString, keys);
+        QFETCH(QString, shown);
+        QFETCH(bool, flag);
+        Form form;
+        QVERIFY(form.active);
+        QWidget* field = form.field(kind);
+        field->setFocus();
+        QApplication::clipboard()->setText(pasted);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        type_keys(field, keys);
+        QCOMPARE(form.content(kind), shown);
+        QCOMPARE(form.flags->value(kind), flag);
+    }
+
+    // A million stored characters, as the detail dialog shows them: the rules once without a
+    // key, editable and read-only, and the release rules on a key.
+    void a_million_characters_shown() {
+        const QString digits(1000000, '1');
+        const QString address = QString(1000000, 'a') + "@example.com";
+        for (bool read_only : {false, true}) {
+            Form form;
+            form.ssn->set_content(digits);
+            form.phone->set_content(digits);
+            form.email->set_content(address);
+            for (QWidget* field :
+                 {static_cast<QWidget*>(form.ssn), static_cast<QWidget*>(form.phone),
+                  static_cast<QWidget*>(form.email)})
+                field->setProperty("readOnly", read_only);
+            QVERIFY(!form.ssn->format());
+            QVERIFY(form.email->format());
+            QVERIFY(!form.phone->format());
+            QCOMPARE(form.ssn->content(), digits);
+            QCOMPARE(form.phone->content(), digits);
+            QCOMPARE(form.email->content(), address);
+            form.phone->setFocus();
+            type_keys(form.phone, "\b");
+            QCOMPARE(form.phone->content().size(), read_only ? digits.size() : digits.size() - 2);
+        }
     }
 
     void read_only_fields_keep_their_content() {

@@ -313,6 +313,48 @@ private slots:
         QCOMPARE(stored_count(h), std::size_t{501});
     }
 
+    // Another program deletes identifier 5 while the page shows it, so the store's tenth row is
+    // now identifier 11. A click on the row that shows identifier 10 refills the table and
+    // selects nothing: Delete, Export Selected and the dialog act on nobody else.
+    void a_store_changed_elsewhere_is_never_acted_on_by_position_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("click, then Delete") << "delete";
+        QTest::newRow("double click") << "double click";
+    }
+    void a_store_changed_elsewhere_is_never_acted_on_by_position() {
+        QFETCH(QString, action);
+        Harness h;
+        auto* page = open_page(h);
+        QVERIFY(page);
+        const int row_of_10 = row_of_id(page, 10);
+        QCOMPARE(row_of_10, 9);
+        run_sql(h, "DELETE FROM employees WHERE employee_id = 5;");
+        TraceCapture trace;
+        if (action == "delete") {
+            click_row(page->tree(), row_of_10);
+            QTest::mouseClick(page->delete_button(), Qt::LeftButton);
+        } else {
+            double_click_row(page->tree(), row_of_10);
+            h.flush();
+        }
+        QVERIFY(!page->dialog());
+        QVERIFY(!lines_of(trace).contains("Successfully removed entry"));
+        QVERIFY(stored(h, 10) && stored(h, 11));
+        QCOMPARE(page->export_button()->text(), QString("Export All"));
+        // The table shows the store as it is now.
+        QCOMPARE(page->model()->rowCount(), 501);
+        QCOMPARE(id_at(page, 4), 6);
+        QCOMPARE(id_at(page, 9), 11);
+
+        // The next click, on the row that now shows identifier 10, acts on identifier 10.
+        click_row(page->tree(), row_of_id(page, 10));
+        QCOMPARE(page->export_button()->text(), QString("Export Selected"));
+        QCOMPARE(page->export_records()->front().second, *stored(h, 10));
+        QTest::mouseClick(page->delete_button(), Qt::LeftButton);
+        QVERIFY(!stored(h, 10));
+        QVERIFY(stored(h, 11));
+    }
+
     void button_states_data() {
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QString>("export_text");

@@ -277,6 +277,33 @@ private slots:
         QCOMPARE(dialog->get_current_entry_data(), record);
     }
 
+    // A stored e-mail address and skills of a million characters each: the dialog opens on
+    // them in either mode, checks the address whole, and sees no change to offer.
+    void opens_on_a_million_character_address_data() {
+        QTest::addColumn<bool>("read_only");
+        QTest::newRow("editable") << false;
+        QTest::newRow("read-only") << true;
+    }
+    void opens_on_a_million_character_address() {
+        QFETCH(bool, read_only);
+        Harness h;
+        EmployeeRecord record = well_formed(703, "Long");
+        const std::string address = std::string(1000000, 'a') + "@example.com";
+        const std::string skills(1000000, 's');
+        record.set("email", address);
+        record.set("skills", skills);
+        Query* dialog =
+            open_on(h, record, read_only ? Query::Mode::ReadOnly : Query::Mode::Editable);
+        QCOMPARE(dialog->flags().format_bool(), (FormatFlags{true, true, true}));
+        QCOMPARE(dialog->inputs().email->content().toStdString(), address);
+        QCOMPARE(dialog->inputs().skills->content().toStdString(), skills);
+        dialog->inputs().email->setFocus();
+        type_keys(dialog->inputs().email, read_only ? "x" : "x\b");
+        QVERIFY(dialog->flags().format_bool().email);
+        QCOMPARE(dialog->inputs().email->content().toStdString(), address);
+        QVERIFY(!dialog->update_button()->isVisible());
+    }
+
     void read_only_fields_take_no_typing_but_the_check_still_runs() {
         Harness h;
         h.start();

@@ -1,6 +1,7 @@
 // The signed-in shell: login page, home menu, header bar, Log Out and the window's settings.
 
 #include "support/gui_harness.h"
+#include "support/list_page_fixtures.h"
 
 #include "gui/home_page.h"
 #include "gui/login_page.h"
@@ -244,6 +245,34 @@ private slots:
         QVERIFY(h.button("Log Out"));
         QTest::mouseClick(h.button("Log Out"), Qt::LeftButton);
         QCOMPARE(h.dialogs().admin_asked, 1);
+    }
+
+    // Cancelled at start-up, the first-start dialog leaves nobody who could sign in: the start
+    // is refused with one line. Cancelled after Log Out, the login page stays for the others.
+    void cancelling_the_first_start_dialog() {
+        Harness h(std::nullopt);
+        TraceCapture trace;
+        QString why;
+        try {
+            App app(h.window());
+        } catch (const StartRefused& e) {
+            why = QString::fromUtf8(e.what());
+        }
+        QCOMPARE(h.dialogs().admin_asked, 1);
+        QCOMPARE(why, QString("Cannot start: the first-start dialog was cancelled, so there is "
+                              "no administrator password to sign in with"));
+        QVERIFY(!h.page<Login>());
+        QCOMPARE(lines_of(trace).mid(1), QStringList());
+        QCOMPARE(open_store(h.context())->select_all()->size(), std::size_t{0});
+
+        Harness later;
+        later.start();
+        later.sign_in_as_admin();
+        test::list::run_sql(later, "DELETE FROM employees WHERE employee_id = 1;");
+        later.context().installation = Installation::fixed(later.store().db_path(), std::nullopt);
+        QTest::mouseClick(later.button("Log Out"), Qt::LeftButton);
+        QCOMPARE(later.dialogs().admin_asked, 1);
+        QVERIFY(later.page<Login>());
     }
 
     void no_console_line_carries_a_password() {

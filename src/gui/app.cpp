@@ -17,6 +17,7 @@ namespace qm::gui {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("quillmere"));
+    use_program_style();
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

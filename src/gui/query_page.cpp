@@ -4,6 +4,7 @@
 #include "core/sample_records.h"
 #include "core/search.h"
 #include "gui/footer_bar.h"
+#include "gui/masked_field.h"
 #include "gui/nav_bar.h"
 #include "gui/navigation.h"
 #include "gui/record_dialog.h"
@@ -18,12 +19,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
 
 #include <filesystem>
+#include <utility>
 
 namespace qm::gui {
 
@@ -61,6 +64,16 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
+        // Nothing of a cell, a second line of its text included, is drawn over the next row.
+        painter->save();
+        painter->setClipRect(option.rect, Qt::IntersectClip);
+        draw(painter, option, index);
+        painter->restore();
+    }
+
+private:
+    void draw(QPainter* painter, const QStyleOptionViewItem& option,
+              const QModelIndex& index) const {
         QStyleOptionViewItem cell = option;
         initStyleOption(&cell, index);
         const QWidget* view = option.widget;
@@ -81,7 +94,6 @@ public:
         style->drawControl(QStyle::CE_ItemViewItem, &text, painter, view);
     }
 
-private:
     QAbstractItemDelegate* m_rows;
 };
 
@@ -115,7 +127,7 @@ QueryData::QueryData(MainWindow& window, EmployeeRecord user_info)
     search_label->setFont(times_font(35));
     search_label->setContentsMargins(0, 0, kLabelSpacing, 0);
     search_grid->addWidget(search_label, 0, 0, sticky("w"));
-    m_search = new QLineEdit(search_frame);
+    m_search = new LineEntry(search_frame);
     m_search->setFont(times_font(25));
     m_search->setMinimumWidth(QFontMetrics(m_search->font()).horizontalAdvance(QLatin1Char('0')) *
                               20);
@@ -353,7 +365,10 @@ void QueryData::export_pressed() {
         if (!records)
             return;
     }
-    if (export_file(&window(), context(), *records))
+    m_choosing = true;
+    const bool written = export_file(&window(), context(), *records);
+    m_choosing = false;
+    if (written)
         m_export->hide();
 }
 
@@ -368,10 +383,18 @@ bool QueryData::eventFilter(QObject* watched, QEvent* event) {
         else if (left)
             open_focus_row();
     } else if (watched == m_content && type == QEvent::Leave) {
-        unfocus_tree();
+        if (pointer_left(m_content))
+            unfocus_tree();
     } else if (watched == m_search && type == QEvent::KeyRelease) {
         search();
+    } else if (watched == &window() && type == QEvent::WindowDeactivate) {
+        if (m_choosing)
+            m_chooser_took_activation = true;
     } else if (watched == &window() && type == QEvent::WindowActivate) {
+        // The save chooser changes no row: the window getting the activation back from it
+        // leaves the table, its selection and "Delete" as an export leaves them.
+        if (std::exchange(m_chooser_took_activation, false))
+            return QObject::eventFilter(watched, event);
         // A cleared window hides this page's content before the page itself goes.
         if (!m_content->isHidden())
             update_tree(Refill::Event);

@@ -5,6 +5,7 @@
 
 #include "core/record_file.h"
 #include "gui/import_data_page.h"
+#include "gui/masked_field.h"
 #include "gui/record_dialog.h"
 #include "gui/record_table_model.h"
 
@@ -235,10 +236,11 @@ private slots:
         QTest::newRow("field not a column first")
             << false << K::Chosen << stream(not_a_column) << QList<qint64>{} << false << ""
             << "second" << QList<qint64>{};
-        // The store reads only the nine columns, so Save still adds these rows.
+        // Save stays shown under the earlier file's name, but the file it would now read was
+        // never previewed: it adds nothing.
         QTest::newRow("field not a column after a preview")
             << true << K::Chosen << stream(not_a_column) << QList<qint64>{} << true << "good"
-            << "second" << QList<qint64>{201, 202};
+            << "second" << QList<qint64>{};
         QTest::newRow("number as last value first")
             << false << K::Chosen << stream(number_last) << QList<qint64>{0, 1} << false << ""
             << "second" << QList<qint64>{};

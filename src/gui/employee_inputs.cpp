@@ -17,7 +17,8 @@ void EmployeeInputs::collect_into(EmployeeRecord& record) const {
 
 void EmployeeInputs::on_change_without_key(QObject* context,
                                            const std::function<void()>& check) const {
-    for (LineEntry* entry : {name, password, position, home_address, static_cast<LineEntry*>(email)})
+    for (LineEntry* entry :
+         {name, password, position, home_address, static_cast<LineEntry*>(email)})
         QObject::connect(entry, &LineEntry::changed_without_key, context, check);
     for (TextBox* box : {static_cast<TextBox*>(ssn), static_cast<TextBox*>(phone), skills})
         QObject::connect(box, &TextBox::changed_without_key, context, check);

@@ -33,8 +33,8 @@ bool leaves_field(const QWidget* field, const QFocusEvent* event) {
 class KeyHandling {
 public:
     KeyHandling(int& depth, const QEvent* event)
-        : m_depth(depth), m_key(event->type() == QEvent::KeyPress ||
-                                event->type() == QEvent::KeyRelease) {
+        : m_depth(depth),
+          m_key(event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
         if (m_key)
             ++m_depth;
     }
@@ -260,7 +260,8 @@ void TextBox::follow_document(int position) {
 qsizetype TextBox::content_index(qsizetype position) const {
     qsizetype i = 0;
     for (qsizetype p = 0; p < position && i < m_content.size(); ++p)
-        i += (m_content[i] == u'\r' && i + 1 < m_content.size() && m_content[i + 1] == u'\n') ? 2 : 1;
+        i += (m_content[i] == u'\r' && i + 1 < m_content.size() && m_content[i + 1] == u'\n') ? 2
+                                                                                              : 1;
     return i;
 }
 
@@ -284,8 +285,7 @@ void TextBox::keyPressEvent(QKeyEvent* event) {
     if (line_break && (event->modifiers() & Qt::ShiftModifier)) {
         // Qt breaks the line with U+2028 here; the box breaks it as for Return alone.
         QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier,
-                        event->text(), event->isAutoRepeat(),
-                        static_cast<quint16>(event->count()));
+                        event->text(), event->isAutoRepeat(), static_cast<quint16>(event->count()));
         QPlainTextEdit::keyPressEvent(&plain);
         event->setAccepted(plain.isAccepted());
         return;

@@ -383,7 +383,7 @@ private slots:
         page->inputs().ssn->setFocus(Qt::TabFocusReason);
         type_keys(page->inputs().ssn, "1234");
         QTest::mouseClick(page->inputs().name, Qt::LeftButton);
-        QCOMPARE(QApplication::focusWidget(), page->inputs().name);
+        QTRY_COMPARE(QApplication::focusWidget(), page->inputs().name);
         QCOMPARE(h.dialogs().errors.size(), std::size_t(1));
         QCOMPARE(h.dialogs().errors[0].title, QString("Invalid SSN Format"));
         QCOMPARE(page->inputs().ssn->content(), QString("12-34"));

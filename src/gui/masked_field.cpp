@@ -22,11 +22,10 @@ std::u32string code_points(const QString& text) {
 }
 
 // Leaving the window (for another program, or for the error box itself) is not leaving the
-// field; only a focus move inside the window asks for the check. A field that is hidden, as
-// when its page is left, was not left by the user either.
-bool leaves_field(const QWidget* field, const QFocusEvent* event) {
+// field; only a focus move inside the window asks for the check.
+bool leaves_field(const QFocusEvent* event) {
     return event->reason() != Qt::ActiveWindowFocusReason &&
-           event->reason() != Qt::PopupFocusReason && field->isVisible();
+           event->reason() != Qt::PopupFocusReason;
 }
 
 // Counts a key event for as long as its handling lasts.
@@ -333,7 +332,7 @@ void MaskedField::keyPressEvent(QKeyEvent* event) {
 
 void MaskedField::focusOutEvent(QFocusEvent* event) {
     TextBox::focusOutEvent(event);
-    if (leaves_field(this, event))
+    if (leaves_field(event))
         validate();
 }
 
@@ -428,7 +427,7 @@ bool EmailField::event(QEvent* event) {
 
 void EmailField::focusOutEvent(QFocusEvent* event) {
     LineEntry::focusOutEvent(event);
-    if (leaves_field(this, event))
+    if (leaves_field(event))
         validate();
 }
 

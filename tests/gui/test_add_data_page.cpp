@@ -474,6 +474,37 @@ private slots:
         QCOMPARE(int(h.dialogs().errors.size()), boxes);
     }
 
+    // A click on a button leaves the keyboard focus in the field being edited: no error box
+    // opens during the press to swallow the click, and leaving the page shows none either.
+    void a_click_on_a_button_leaves_the_focus_data() {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Cancel") << "Cancel";
+        QTest::newRow("Log Out") << "Log Out";
+    }
+    void a_click_on_a_button_leaves_the_focus() {
+        QFETCH(QString, button);
+        Harness h;
+        AddData* page = open_add_data(h);
+        h.window().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&h.window()));
+        MaskedField* ssn = page->inputs().ssn;
+        ssn->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(ssn->hasFocus());
+        type_keys(ssn, "12");
+        QAbstractButton* target = h.button(button);
+        QVERIFY(target);
+        QWindow* window = h.window().windowHandle();
+        const QPoint at = target->mapTo(&h.window(), target->rect().center());
+        QTest::mousePress(window, Qt::LeftButton, {}, at);
+        QCOMPARE(QApplication::focusWidget(), ssn);
+        QVERIFY(h.dialogs().errors.empty());
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+        h.flush();
+        QVERIFY(!h.page<AddData>());
+        QVERIFY(button == "Cancel" ? h.page<Home>() != nullptr : h.page<Login>() != nullptr);
+        QVERIFY(h.dialogs().errors.empty());
+    }
+
     void focus_out_error_boxes_on_the_page() {
         Harness h;
         AddData* page = open_add_data(h);

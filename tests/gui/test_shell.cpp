@@ -2,12 +2,17 @@
 
 #include "support/gui_harness.h"
 
+#include "gui/add_data_page.h"
 #include "gui/home_page.h"
 #include "gui/login_page.h"
+#include "gui/masked_field.h"
+#include "gui/record_dialog.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 using namespace qm;
 using namespace qm::gui;
@@ -40,6 +45,20 @@ QList<QWidget*> tab_chain(QWidget* first, int count) {
         chain << w;
     }
     return chain;
+}
+
+// Whether the entry, holding `text` as a password, draws just what it draws for one "*" per
+// character shown as plain text.
+bool draws_stars(QLineEdit* entry, const QString& text) {
+    entry->clearFocus();
+    entry->setText(text);
+    const QImage shown = entry->grab().toImage();
+    entry->setEchoMode(QLineEdit::Normal);
+    entry->setText(QString(text.size(), QLatin1Char('*')));
+    const QImage stars = entry->grab().toImage();
+    entry->setEchoMode(QLineEdit::Password);
+    entry->setText(text);
+    return shown == stars && entry->displayText() == QString(text.size(), QLatin1Char('*'));
 }
 
 } // namespace
@@ -244,6 +263,53 @@ private slots:
         QVERIFY(h.button("Log Out"));
         QTest::mouseClick(h.button("Log Out"), Qt::LeftButton);
         QCOMPARE(h.dialogs().admin_asked, 1);
+    }
+
+    // Every password entry shows one "*" per character, whatever style sheet lies around it.
+    void password_entries_draw_stars_data() {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("login page") << "login";
+        QTest::newRow("Add Data page") << "add data";
+        QTest::newRow("detail dialog") << "dialog";
+        QTest::newRow("first-start dialog") << "first start";
+    }
+    void password_entries_draw_stars() {
+        QFETCH(QString, where);
+        const QString typed = "s3cret-pass";
+        if (where == "first start") {
+            QWidget parent;
+            QList<bool> stars;
+            QTimer::singleShot(0, [&] {
+                auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                if (!dialog)
+                    return;
+                for (auto* entry : dialog->findChildren<QLineEdit*>())
+                    if (entry->echoMode() == QLineEdit::Password)
+                        stars << draws_stars(entry, typed);
+                dialog->reject();
+            });
+            QtDialogs dialogs;
+            QVERIFY(!dialogs.ask_admin_credentials(&parent));
+            QCOMPARE(stars, (QList<bool>{true, true}));
+            return;
+        }
+        Harness h;
+        h.start();
+        QLineEdit* entry = nullptr;
+        if (where == "login") {
+            entry = h.page<Login>()->password_entry();
+        } else if (where == "add data") {
+            h.sign_in_as_admin();
+            QTest::mouseClick(h.button("Add Data"), Qt::LeftButton);
+            entry = h.page<AddData>()->inputs().password;
+        } else {
+            RecordSet admin;
+            admin.set(0, *open_store(h.context())->select(1));
+            entry = Query::open(h.window(), admin)->inputs().password;
+        }
+        QVERIFY(entry);
+        QVERIFY(QTest::qWaitForWindowExposed(entry->window()));
+        QVERIFY(draws_stars(entry, typed));
     }
 
     void no_console_line_carries_a_password() {

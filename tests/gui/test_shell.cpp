@@ -2,13 +2,18 @@
 
 #include "support/gui_harness.h"
 
+#include "support/record_fixtures.h"
+
 #include "gui/add_data_page.h"
 #include "gui/home_page.h"
+#include "gui/import_data_page.h"
 #include "gui/login_page.h"
 #include "gui/masked_field.h"
 #include "gui/record_dialog.h"
+#include "gui/record_table_model.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -45,6 +50,13 @@ QList<QWidget*> tab_chain(QWidget* first, int count) {
         chain << w;
     }
     return chain;
+}
+
+// Whether the label shows its text as it stands, not as markup: its text and room for every
+// character of it, tags and entities included.
+bool shows_plainly(const QLabel* label, const QString& text) {
+    return label->text() == text &&
+           label->sizeHint().width() >= label->fontMetrics().horizontalAdvance(text);
 }
 
 // Whether the entry, holding `text` as a password, draws just what it draws for one "*" per
@@ -310,6 +322,60 @@ private slots:
         QVERIFY(entry);
         QVERIFY(QTest::qWaitForWindowExposed(entry->window()));
         QVERIFY(draws_stars(entry, typed));
+    }
+
+    // A stored name, a file's path and a file's value are shown as they are, never as markup.
+    void data_shows_as_plain_text_data() {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("header bar: a stored name") << "header";
+        QTest::newRow("import page: the file's path") << "path";
+        QTest::newRow("detail dialog: a file's identifier") << "identifier";
+    }
+    void data_shows_as_plain_text() {
+        QFETCH(QString, where);
+        const QString markup = "<b>Bob</b> &amp; co";
+        Harness h;
+        h.start();
+        if (where == "header") {
+            EmployeeRecord bob = qm::test::employee(2, markup.toStdString());
+            qm::test::store_records(h, RecordSet{{0, bob}});
+            auto* login = h.page<Login>();
+            login->user_name_entry()->setText(markup);
+            login->password_entry()->setText(QString::fromStdString(qm::test::password_of(2)));
+            QTest::mouseClick(login->login_button(), Qt::LeftButton);
+            QVERIFY(h.page<Home>());
+            const QString shown = "Logged in as " + markup;
+            QLabel* header = nullptr;
+            for (auto* label : h.window().findChildren<QLabel*>())
+                if (label->text() == shown)
+                    header = label;
+            QVERIFY(header);
+            QVERIFY(shows_plainly(header, shown));
+            return;
+        }
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("<i>dir &amp; co"));
+        const QString file = dir.path() + "/<i>dir &amp; co/rows.dat";
+        EmployeeRecord record = qm::test::employee(7);
+        record.set("employee_id", markup.toStdString());
+        QVERIFY(qm::test::write_record_file(file, RecordSet{{0, record}}));
+        h.sign_in_as_admin();
+        QTest::mouseClick(h.page<Home>()->import_button(), Qt::LeftButton);
+        auto* page = h.page<ImportData>();
+        QVERIFY(page);
+        h.dialogs().open_answers.push_back(ChooserResult::chosen(file));
+        QTest::mouseClick(page->select_file_button(), Qt::LeftButton);
+        h.flush();
+        if (where == "path") {
+            QVERIFY(page->path_label()->isVisible());
+            QVERIFY(shows_plainly(page->path_label(), file));
+            return;
+        }
+        const QPoint row = page->preview()->visualRect(page->model()->index(0, 0)).center();
+        QTest::mouseClick(page->preview()->viewport(), Qt::LeftButton, {}, row);
+        QTest::mouseDClick(page->preview()->viewport(), Qt::LeftButton, {}, row);
+        QVERIFY(page->dialog());
+        QVERIFY(shows_plainly(page->dialog()->id_label(), markup));
     }
 
     void no_console_line_carries_a_password() {

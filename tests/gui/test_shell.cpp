@@ -209,6 +209,29 @@ private slots:
         QCOMPARE(h.window().palette().color(QPalette::Window), QColor("#7d8f91"));
     }
 
+    // A window made smaller than a page's content keeps its size on every page: the content is
+    // cut off at its edge instead.
+    void every_page_keeps_the_window_size() {
+        Harness h;
+        h.start();
+        const QSize small(480, 360);
+        h.window().resize(small);
+        QTRY_COMPARE(h.window().size(), small);
+        for (const char* button : {"Add Data", "Query", "Import data"}) {
+            h.sign_in_as_admin();
+            QCOMPARE(h.window().size(), small);
+            QTest::mouseClick(h.button(button), Qt::LeftButton);
+            h.flush();
+            QVERIFY2(h.window().size() == small, button);
+            QVERIFY2(h.window().minimumSize().width() <= small.width() &&
+                         h.window().minimumSize().height() <= small.height(),
+                     button);
+            QTest::mouseClick(h.button("Log Out"), Qt::LeftButton);
+            h.flush();
+            QCOMPARE(h.window().size(), small);
+        }
+    }
+
     void deleted_admin_is_back_after_log_out() {
         Harness h;
         h.start();

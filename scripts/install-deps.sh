@@ -9,7 +9,7 @@ packages=(
     nlohmann-json3-dev libbenchmark-dev
     clang libclang-rt-dev
     xvfb xdotool x11-apps libxcb1-dev imagemagick desktop-file-utils fonts-urw-base35
-    xauth
+    xauth openbox
 )
 
 missing=()

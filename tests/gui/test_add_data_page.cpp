@@ -35,6 +35,13 @@ struct Entry {
     QString email = "jane.roe@example.com";
     QString phone = "5551234567";
     QString skills = "Typing\nFiling";
+
+    // The value of one input, by its place in the form (0 name ... 7 skills).
+    QString& at(int input) {
+        QString* values[] = {&name,         &password, &position, &ssn,
+                             &home_address, &email,    &phone,    &skills};
+        return *values[input];
+    }
 };
 
 AddData* open_add_data(Harness& h) {
@@ -187,10 +194,8 @@ private slots:
         Harness h;
         AddData* page = open_add_data(h);
         Entry e;
-        QString* values[] = {&e.name,         &e.password, &e.position, &e.ssn,
-                             &e.home_address, &e.email,    &e.phone,    &e.skills};
         if (field >= 0)
-            *values[field] = keys;
+            e.at(field) = keys;
         fill(page, e);
         QCOMPARE(offered(page), shown);
         QCOMPARE(page->form_is_valid(), shown);
@@ -404,9 +409,7 @@ private slots:
         Harness h;
         AddData* page = open_add_data(h);
         Entry e;
-        QString* values[] = {&e.name,         &e.password, &e.position, &e.ssn,
-                             &e.home_address, &e.email,    &e.phone,    &e.skills};
-        *values[input] = "";
+        e.at(input) = "";
         fill(page, e);
         QWidget* target = inputs_of(page)[input];
         QGuiApplication::clipboard()->setText(value);
@@ -453,10 +456,8 @@ private slots:
         Harness h;
         AddData* page = open_add_data(h);
         Entry e;
-        QString* values[] = {&e.name,         &e.password, &e.position, &e.ssn,
-                             &e.home_address, &e.email,    &e.phone,    &e.skills};
         if (typed != "valid")
-            *values[input] = typed;
+            e.at(input) = typed;
         fill(page, e);
         QCOMPARE(offered(page), typed == "valid");
         // The input being edited has the focus.

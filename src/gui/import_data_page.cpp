@@ -20,6 +20,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <climits>
@@ -84,21 +85,44 @@ private:
     std::unique_ptr<QProgressDialog> m_dialog;
 };
 
+// The height of an item showing one line of text, as the style draws `option`.
+int line_height(QStyleOptionViewItem option, const QWidget* view) {
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    option.text = QStringLiteral("Xg");
+    return view->style()
+        ->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), view)
+        .height();
+}
+
+// Every preview row one line high, whatever its values hold: Qt's rows of one height take the
+// height of the first row, which is two lines when its position ends in a line break. A value
+// of several lines shows what fits of it in its row.
+class OneLineRows : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        return {QStyledItemDelegate::sizeHint(option, index).width(),
+                line_height(item, option.widget)};
+    }
+};
+
 } // namespace
 
 PreviewView::PreviewView(int visible_rows, QWidget* parent)
     : QTreeView(parent), m_visible_rows(visible_rows) {
     set_up_record_tree(this);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
-    // Rows of one line, whatever the first row holds, so that the preview shows its rows.
-    setItemDelegate(new RowDelegate(0, this));
+    setItemDelegate(new OneLineRows(this));
 }
 
 QSize PreviewView::sizeHint() const {
     // The height of one row of text as the style draws it, rows or not.
     QStyleOptionViewItem option;
     initViewItemOption(&option);
-    const int row_height = RowDelegate::line_height(option, this);
+    const int row_height = line_height(option, this);
     const int frame = 2 * frameWidth();
     // Room for the vertical scroll bar, whether shown yet or not: a file of more rows than the
     // preview shows would otherwise take it from the last column and add a horizontal one.

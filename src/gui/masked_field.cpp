@@ -28,37 +28,29 @@ bool leaves_field(const QFocusEvent* event) {
            event->reason() != Qt::PopupFocusReason;
 }
 
-// Counts a key event for as long as its handling lasts.
-class KeyHandling {
+// Counts one more for as long as it lives: a key event being handled, a change the program
+// makes itself.
+class Depth {
 public:
-    KeyHandling(int& depth, const QEvent* event)
-        : m_depth(depth),
-          m_key(event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
-        if (m_key)
+    explicit Depth(int& depth, bool counts = true) : m_depth(depth), m_counts(counts) {
+        if (m_counts)
             ++m_depth;
     }
-    ~KeyHandling() {
-        if (m_key)
+    ~Depth() {
+        if (m_counts)
             --m_depth;
     }
-    KeyHandling(const KeyHandling&) = delete;
-    KeyHandling& operator=(const KeyHandling&) = delete;
+    Depth(const Depth&) = delete;
+    Depth& operator=(const Depth&) = delete;
 
 private:
     int& m_depth;
-    bool m_key;
+    bool m_counts;
 };
 
-class Quiet {
-public:
-    explicit Quiet(int& depth) : m_depth(depth) { ++m_depth; }
-    ~Quiet() { --m_depth; }
-    Quiet(const Quiet&) = delete;
-    Quiet& operator=(const Quiet&) = delete;
-
-private:
-    int& m_depth;
-};
+bool is_key(const QEvent* event) {
+    return event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+}
 
 bool is_block_break(QChar c) {
     return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar(0xfdd0) ||
@@ -150,7 +142,7 @@ LineEntry::LineEntry(QWidget* parent) : QLineEdit(parent) {
 }
 
 bool LineEntry::event(QEvent* event) {
-    const KeyHandling key(m_keys, event);
+    const Depth key(m_keys, is_key(event));
     return QLineEdit::event(event);
 }
 
@@ -161,7 +153,7 @@ TextBox::TextBox(QWidget* parent) : QPlainTextEdit(parent) {
 
 void TextBox::set_content(const QString& text) {
     {
-        const Quiet quiet(m_quiet);
+        const Depth quiet(m_quiet);
         setPlainText(text);
         adopt(text, 0);
     }
@@ -169,7 +161,7 @@ void TextBox::set_content(const QString& text) {
 }
 
 void TextBox::replace_tail(qsizetype from, const QString& text) {
-    const Quiet quiet(m_quiet);
+    const Depth quiet(m_quiet);
     const int start = static_cast<int>(document_image(m_content.left(from)).size());
     const QString expected = m_content.left(from) + text;
     QTextCursor edit(document());
@@ -186,7 +178,7 @@ void TextBox::insertFromMimeData(const QMimeData* source) {
     const QString expected = QString(m_content).replace(from, to - from, source->text());
     const QString before = m_content;
     {
-        const Quiet quiet(m_quiet);
+        const Depth quiet(m_quiet);
         QPlainTextEdit::insertFromMimeData(source);
         adopt(expected, cursor.selectionStart());
     }
@@ -198,7 +190,7 @@ void TextBox::insertFromMimeData(const QMimeData* source) {
 }
 
 bool TextBox::event(QEvent* event) {
-    const KeyHandling key(m_keys, event);
+    const Depth key(m_keys, is_key(event));
     return QPlainTextEdit::event(event);
 }
 

@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
@@ -64,16 +63,6 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        // Nothing of a cell, a second line of its text included, is drawn over the next row.
-        painter->save();
-        painter->setClipRect(option.rect, Qt::IntersectClip);
-        draw(painter, option, index);
-        painter->restore();
-    }
-
-private:
-    void draw(QPainter* painter, const QStyleOptionViewItem& option,
-              const QModelIndex& index) const {
         QStyleOptionViewItem cell = option;
         initStyleOption(&cell, index);
         const QWidget* view = option.widget;
@@ -94,6 +83,7 @@ private:
         style->drawControl(QStyle::CE_ItemViewItem, &text, painter, view);
     }
 
+private:
     QAbstractItemDelegate* m_rows;
 };
 

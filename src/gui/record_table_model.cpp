@@ -2,10 +2,9 @@
 
 #include "core/search.h"
 
-#include <QApplication>
 #include <QFocusEvent>
 #include <QHeaderView>
-#include <QPainter>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <charconv>
@@ -44,34 +43,16 @@ const Value* value_of(const EmployeeRecord& record, std::size_t column, const st
     return record.find(name);
 }
 
+// Every row the same fixed height.
+class RowHeightDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), RecordView::kRowHeight};
+    }
+};
+
 } // namespace
-
-RowDelegate::RowDelegate(int height, QObject* parent)
-    : QStyledItemDelegate(parent), m_height(height) {}
-
-int RowDelegate::line_height(QStyleOptionViewItem option, const QWidget* view) {
-    option.features |= QStyleOptionViewItem::HasDisplay;
-    option.text = QStringLiteral("Xg");
-    const QStyle* style = view ? view->style() : QApplication::style();
-    return style->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), view).height();
-}
-
-QSize RowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    const int width = QStyledItemDelegate::sizeHint(option, index).width();
-    if (m_height > 0)
-        return {width, m_height};
-    QStyleOptionViewItem item = option;
-    initStyleOption(&item, index);
-    return {width, line_height(item, option.widget)};
-}
-
-void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                        const QModelIndex& index) const {
-    painter->save();
-    painter->setClipRect(option.rect, Qt::IntersectClip);
-    QStyledItemDelegate::paint(painter, option, index);
-    painter->restore();
-}
 
 RecordTableModel::RecordTableModel(std::vector<std::string> columns, Options options,
                                    QObject* parent)
@@ -232,7 +213,7 @@ RecordView::RecordView(int visible_rows, QWidget* parent)
     set_up_record_tree(this);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setItemDelegate(new RowDelegate(kRowHeight, this));
+    setItemDelegate(new RowHeightDelegate(this));
 }
 
 void RecordView::set_column_widths() {

@@ -8,7 +8,6 @@
 
 #include <QAbstractTableModel>
 #include <QItemSelection>
-#include <QStyledItemDelegate>
 #include <QTreeView>
 
 #include <cstdint>
@@ -93,24 +92,6 @@ private:
     // All cells' texts back to back; cell (r, c) spans m_offsets[r*cols+c] .. [r*cols+c+1].
     std::string m_text;
     std::vector<std::size_t> m_offsets;
-};
-
-// Draws every row of a record table at one height, and each cell's text inside its own cell: a
-// value that holds line breaks shows what fits of its lines and never draws over the next row.
-class RowDelegate : public QStyledItemDelegate {
-public:
-    // A `height` of 0 is the height of one line of text, as the view's style draws an item.
-    RowDelegate(int height, QObject* parent);
-
-    // The height of an item showing one line of text, as the style draws `option`.
-    static int line_height(QStyleOptionViewItem option, const QWidget* view);
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override;
-
-private:
-    int m_height;
 };
 
 // A tree view in the record tables' style: the rows alone (no frame, no tree decoration), each

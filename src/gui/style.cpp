@@ -10,6 +10,9 @@ namespace qm::gui {
 
 namespace {
 
+// The toolkit's own style, drawing password characters as "*": a style sheet's
+// lineedit-password-character takes effect only when set before the echo mode, and not in
+// every dialog.
 class ProgramStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;

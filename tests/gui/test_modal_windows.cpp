@@ -61,19 +61,28 @@ void click_row(QTreeView* view, int row, Qt::KeyboardModifiers modifiers = {}) {
     click(view->viewport(), row_point(view, row), modifiers);
 }
 
+// An empty list holds no storage, as the table's empty lists do: Qt compares two lists of
+// numbers with memcmp, which the sanitizer rejects for an empty list with storage and one
+// without.
+template <typename T> QList<T> settled(QList<T> list) {
+    if (list.isEmpty())
+        return {};
+    return list;
+}
+
 QList<int> selected_rows(QTreeView* view) {
     QList<int> rows;
     for (const QModelIndex& index : view->selectionModel()->selectedRows())
         rows << index.row();
     std::sort(rows.begin(), rows.end());
-    return rows;
+    return settled(rows);
 }
 
 QList<qint64> ids_of(const RecordSet& records) {
     QList<qint64> ids;
     for (const auto& entry : records)
         ids << std::get<std::int64_t>(*entry.second.find("employee_id"));
-    return ids;
+    return settled(ids);
 }
 
 QList<qint64> ids_in_file(const QString& path) {
@@ -189,7 +198,7 @@ public:
     QList<qint64> stored_ids() {
         QList<qint64> ids = test::stored_ids(m_harness);
         ids.removeOne(1);
-        return ids;
+        return settled(ids);
     }
     QString path(const QString& name) const { return QDir(m_dir.path()).filePath(name); }
 

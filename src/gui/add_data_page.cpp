@@ -63,17 +63,19 @@ AddData::AddData(MainWindow& window, EmployeeRecord user_info)
         ++row;
         return input;
     };
-    m_inputs.name = add_row(QStringLiteral("Employee Name"), new QLineEdit(content));
-    m_inputs.password = add_row(QStringLiteral("Password"), new QLineEdit(content));
+    m_inputs.name = add_row(QStringLiteral("Employee Name"), new LineEntry(content));
+    m_inputs.password = add_row(QStringLiteral("Password"), new LineEntry(content));
     show_as_stars(m_inputs.password);
-    m_inputs.position = add_row(QStringLiteral("Position"), new QLineEdit(content));
+    m_inputs.position = add_row(QStringLiteral("Position"), new LineEntry(content));
     m_inputs.ssn =
         add_row(QStringLiteral("SSN"), new MaskedField(FieldKind::Ssn, *m_flags, content));
-    m_inputs.home_address = add_row(QStringLiteral("Home Address"), new QLineEdit(content));
+    m_inputs.home_address = add_row(QStringLiteral("Home Address"), new LineEntry(content));
     m_inputs.email = add_row(QStringLiteral("Email"), new EmailField(*m_flags, content));
     m_inputs.phone = add_row(QStringLiteral("Phone Number"),
                              new MaskedField(FieldKind::PhoneNumber, *m_flags, content));
     m_inputs.skills = add_row(QStringLiteral("Skills"), new TextBox(content));
+    // A paste from the context menu or a drop changes an input without any key or focus event.
+    m_inputs.on_change_without_key(this, [this] { form_validation(); });
 
     const QMargins button_spacing(kButtonOuterSpacing, 0, kButtonOuterSpacing, 0);
     m_cancel = make_button(QStringLiteral("Cancel"), content);

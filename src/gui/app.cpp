@@ -32,6 +32,7 @@ QIcon program_icon() {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("quillmere"));
+    use_program_style();
     // Desktops match the windows to quillmere.desktop; every window carries the icon.
     setDesktopFileName(QStringLiteral("quillmere"));
     setWindowIcon(program_icon());

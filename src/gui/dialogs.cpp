@@ -1,5 +1,7 @@
 #include "gui/dialogs.h"
 
+#include "gui/masked_field.h"
+#include "gui/style.h"
 #include "gui/user_state.h"
 
 #include <QDialog>
@@ -79,11 +81,11 @@ std::optional<AdminCredentials> QtDialogs::ask_admin_credentials(QWidget* parent
         QStringLiteral("Choose the administrator's password. Sign in as \"admin\" with it."),
         &dialog));
     auto* form = new QFormLayout;
-    auto* password = new QLineEdit(&dialog);
-    auto* again = new QLineEdit(&dialog);
+    auto* password = new LineEntry(&dialog);
+    auto* again = new LineEntry(&dialog);
     auto* email = new QLineEdit(&dialog);
-    password->setEchoMode(QLineEdit::Password);
-    again->setEchoMode(QLineEdit::Password);
+    show_as_stars(password);
+    show_as_stars(again);
     form->addRow(QStringLiteral("Password"), password);
     form->addRow(QStringLiteral("Password again"), again);
     form->addRow(QStringLiteral("Email"), email);

@@ -2,8 +2,6 @@
 
 #include "gui/masked_field.h"
 
-#include <QLineEdit>
-
 namespace qm::gui {
 
 void EmployeeInputs::collect_into(EmployeeRecord& record) const {
@@ -15,6 +13,15 @@ void EmployeeInputs::collect_into(EmployeeRecord& record) const {
     record.set("email", email->content().toStdString());
     record.set("phone_number", phone->content().toStdString());
     record.set("skills", skills->content().toStdString());
+}
+
+void EmployeeInputs::on_change_without_key(QObject* context,
+                                           const std::function<void()>& check) const {
+    for (LineEntry* entry :
+         {name, password, position, home_address, static_cast<LineEntry*>(email)})
+        QObject::connect(entry, &LineEntry::changed_without_key, context, check);
+    for (TextBox* box : {static_cast<TextBox*>(ssn), static_cast<TextBox*>(phone), skills})
+        QObject::connect(box, &TextBox::changed_without_key, context, check);
 }
 
 } // namespace qm::gui

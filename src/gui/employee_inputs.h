@@ -4,20 +4,23 @@
 
 #include "core/employee_record.h"
 
-class QLineEdit;
+#include <functional>
+
+class QObject;
 
 namespace qm::gui {
 
 class EmailField;
+class LineEntry;
 class MaskedField;
 class TextBox;
 
 struct EmployeeInputs {
-    QLineEdit* name = nullptr;
-    QLineEdit* password = nullptr;
-    QLineEdit* position = nullptr;
+    LineEntry* name = nullptr;
+    LineEntry* password = nullptr;
+    LineEntry* position = nullptr;
     MaskedField* ssn = nullptr;
-    QLineEdit* home_address = nullptr;
+    LineEntry* home_address = nullptr;
     EmailField* email = nullptr;
     MaskedField* phone = nullptr;
     TextBox* skills = nullptr;
@@ -25,6 +28,11 @@ struct EmployeeInputs {
     // Adds the eight values as shown under their field names, in column order (the masked
     // fields' and the skills box's content, without a text box's own closing line break).
     void collect_into(EmployeeRecord& record) const;
+
+    // Runs `check` after the user changed any of the inputs without a key (a context-menu
+    // action, a middle-click paste, a drop), once the field's own flag follows the change; a
+    // key's change is checked by the form's key handlers.
+    void on_change_without_key(QObject* context, const std::function<void()>& check) const;
 };
 
 } // namespace qm::gui

@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <climits>
@@ -98,22 +99,44 @@ private:
     std::unique_ptr<QProgressDialog> m_dialog;
 };
 
+// The height of an item showing one line of text, as the style draws `option`.
+int line_height(QStyleOptionViewItem option, const QWidget* view) {
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    option.text = QStringLiteral("Xg");
+    return view->style()
+        ->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), view)
+        .height();
+}
+
+// Every preview row one line high, whatever its values hold: Qt's rows of one height take the
+// height of the first row, which is two lines when its position ends in a line break. A value
+// of several lines shows what fits of it in its row.
+class OneLineRows : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        return {QStyledItemDelegate::sizeHint(option, index).width(),
+                line_height(item, option.widget)};
+    }
+};
+
 } // namespace
 
 PreviewView::PreviewView(int visible_rows, QWidget* parent)
     : QTreeView(parent), m_visible_rows(visible_rows) {
     set_up_record_tree(this);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setItemDelegate(new OneLineRows(this));
 }
 
 QSize PreviewView::sizeHint() const {
     // The height of one row of text as the style draws it, rows or not.
     QStyleOptionViewItem option;
     initViewItemOption(&option);
-    option.features |= QStyleOptionViewItem::HasDisplay;
-    option.text = QStringLiteral("Xg");
-    const int row_height =
-        style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height();
+    const int row_height = line_height(option, this);
     const int frame = 2 * frameWidth();
     // Room for the vertical scroll bar, whether shown yet or not: a file of more rows than the
     // preview shows would otherwise take it from the last column and add a horizontal one.
@@ -170,7 +193,7 @@ ImportData::ImportData(MainWindow& window, EmployeeRecord user_info)
     m_select_file = make_button(QStringLiteral("Select File"), m_file_frame);
     file_grid->addWidget(m_select_file, 0, 3, sticky("ne"));
     connect(m_select_file, &QPushButton::clicked, this, &ImportData::select_file);
-    m_path_label = new QLabel(m_file_frame);
+    m_path_label = make_label(QString(), m_file_frame);
     m_path_label->setFont(times_font(20));
     // The path lies between the title and the prompt and touches neither.
     m_path_label->setContentsMargins(kLabelSpacing, 0, kLabelSpacing, 0);
@@ -336,6 +359,11 @@ void ImportData::set_save(const QString& text, SaveScope scope) {
 }
 
 void ImportData::save_tree(SaveScope scope) {
+    // Only rows the user has seen are saved: after a choice that left the preview empty (a
+    // file naming a field that is not a column, say) the Save button still shows, but the
+    // file behind it was never previewed.
+    if (m_model->rowCount() == 0)
+        return;
     std::optional<RecordSet> records = scope == SaveScope::All ? read_file() : tree_select();
     if (!records)
         return;
@@ -366,7 +394,7 @@ void ImportData::open_detail() {
 }
 
 bool ImportData::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_file_frame && event->type() == QEvent::Leave)
+    if (watched == m_file_frame && event->type() == QEvent::Leave && pointer_left(m_file_frame))
         unfocus_tree();
     return Page::eventFilter(watched, event);
 }

@@ -3,6 +3,7 @@
 #include "core/console.h"
 #include "core/database.h"
 #include "gui/footer_bar.h"
+#include "gui/masked_field.h"
 #include "gui/navigation.h"
 #include "gui/style.h"
 
@@ -29,7 +30,7 @@ QFrame* side_panel(QWidget* parent) {
 }
 
 QLineEdit* entry(QWidget* parent) {
-    auto* line = new QLineEdit(parent);
+    auto* line = new LineEntry(parent);
     line->setMinimumWidth(QFontMetrics(line->font()).horizontalAdvance(QLatin1Char('0')) * 20);
     return line;
 }

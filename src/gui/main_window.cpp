@@ -1,5 +1,6 @@
 #include "gui/main_window.h"
 
+#include <QCursor>
 #include <QGridLayout>
 
 namespace qm::gui {
@@ -10,6 +11,10 @@ std::unique_ptr<Database> open_store(const AppContext& context) {
     } catch (const DatabaseError&) {
         return nullptr;
     }
+}
+
+bool pointer_left(const QWidget* area) {
+    return !area->rect().contains(area->mapFromGlobal(QCursor::pos()));
 }
 
 WindowBindings::WindowBindings(QWidget* window) : QObject(window) {
@@ -55,6 +60,10 @@ MainWindow::MainWindow(AppContext& context) : m_context(context) {
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
+    // The window keeps the size the user gave it: no page raises its minimum size (which would
+    // grow it, or take a maximized window out of that state). Content that does not fit is
+    // cut off at the window's edge.
+    grid->setSizeConstraint(QLayout::SetNoConstraint);
     WindowBindings::of(this);
 }
 

@@ -33,6 +33,11 @@ struct AppContext {
 // (the store has printed its line; the caller abandons what it was doing).
 std::unique_ptr<Database> open_store(const AppContext& context);
 
+// Whether the pointer lies outside the widget's area on screen. Qt also sends a Leave when a
+// modal window opens over the widget (a chooser, a dialog, a progress box) while the pointer
+// stays where it was; only a pointer that really left the area has left it.
+bool pointer_left(const QWidget* area);
+
 // Handlers bound on a whole window. They run after the widget that received the event, and
 // the toolkit's own handling of it, are done (the application's notify() calls them).
 class WindowBindings : public QObject {

@@ -1,7 +1,7 @@
 #pragma once
 
 // The SSN, phone and e-mail fields shared by the Add Data form and the detail dialog, the
-// format flags of a form, and the multi-line box those forms use.
+// format flags of a form, and the single-line entry and multi-line box those forms use.
 
 #include "core/field_masks.h"
 
@@ -45,15 +45,42 @@ private:
     Report m_report;
 };
 
+// A single-line entry for a value of any length: Qt's own entry would cut a longer one at
+// 32,767 characters without a word. It also tells apart the changes the user makes without a
+// key (a context-menu action, a paste with the middle button, a drop) from typing.
+class LineEntry : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit LineEntry(QWidget* parent);
+
+signals:
+    // The user changed the text while no key was being handled.
+    void changed_without_key();
+
+protected:
+    bool event(QEvent* event) override;
+    // Runs before changed_without_key() is emitted.
+    virtual void on_change_without_key() {}
+
+private:
+    int m_keys = 0;
+};
+
 // A multi-line text box (80 columns by 24 lines unless told otherwise) where Tab is a
 // character, so Ctrl+Tab moves the focus on to the next input and Ctrl+Shift+Tab back.
+//
+// The box keeps its content exactly as it was set, typed, pasted or dropped. Its document
+// cannot: it turns CR LF, a lone CR and U+2029 into one kind of block break, and reading it
+// back as plain text would also turn U+00A0 into a space and U+2028 into a line feed. So the
+// exact text is kept beside the document and follows every change of it; a line break typed
+// into the box is a line feed.
 class TextBox : public QPlainTextEdit {
     Q_OBJECT
 public:
     explicit TextBox(QWidget* parent);
 
-    // The text as shown (a typed line break included).
-    QString content() const { return toPlainText(); }
+    // The text as shown (a typed line break included), exactly.
+    const QString& content() const { return m_content; }
     // Replaces the text and puts the cursor at its end.
     void set_content(const QString& text);
 
@@ -61,10 +88,37 @@ public:
     // Low enough for a box of fewer lines than the scroll bars would otherwise ask room for.
     QSize minimumSizeHint() const override;
 
+signals:
+    // The user changed the content while no key was being handled.
+    void changed_without_key();
+
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // A paste or a drop: the pasted text is kept exactly.
+    void insertFromMimeData(const QMimeData* source) override;
     // Lines of text the box asks room for.
     virtual double lines_high() const { return 24.0; }
+    // Runs before changed_without_key() is emitted.
+    virtual void on_change_without_key() {}
+
+    // The program's own change: the content from index `from` on becomes `text`, exactly.
+    void replace_tail(qsizetype from, const QString& text);
+
+private:
+    // The document changed: the content takes the change over, starting at `position`.
+    void follow_document(int position);
+    // After an edit whose exact result is known: the content becomes `expected` when the
+    // document shows just that, and otherwise follows the document.
+    void adopt(const QString& expected, int position);
+    void take(QString content);
+    // The index in the content of a position in the document.
+    qsizetype content_index(qsizetype position) const;
+
+    QString m_content;
+    int m_keys = 0;
+    // Changes the program makes itself (setting a value, the masks' rules) report nothing.
+    int m_quiet = 0;
 };
 
 // The SSN or phone field: a box 1.45 lines high whose press rule runs before Qt applies the
@@ -97,6 +151,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     double lines_high() const override { return 1.45; }
+    // Content pasted, dropped or deleted without a key: the flag is the check of it, no rule.
+    void on_change_without_key() override;
 
 private:
     // `format_data`: attaches the release rule and runs the press rule for this key.
@@ -111,7 +167,7 @@ private:
 };
 
 // The e-mail field: a single-line entry whose flag follows the e-mail check.
-class EmailField : public QLineEdit {
+class EmailField : public LineEntry {
     Q_OBJECT
 public:
     EmailField(FormFlags& flags, QWidget* parent);
@@ -129,6 +185,7 @@ public:
 protected:
     bool event(QEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void on_change_without_key() override { format(); }
 
 private:
     QPointer<FormFlags> m_flags;

@@ -22,7 +22,7 @@ NavBar::NavBar(MainWindow& window, const EmployeeRecord& user_info) : QObject(&w
 
     const QString name =
         QString::fromStdString(field_text(user_info, "employee_name").value_or(""));
-    auto* who = new QLabel(QStringLiteral("Logged in as %1").arg(name), m_frame);
+    auto* who = make_label(QStringLiteral("Logged in as %1").arg(name), m_frame);
     who->setFont(times_font(20));
     grid->addWidget(who, 0, 1, sticky(""));
 

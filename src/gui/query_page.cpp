@@ -4,6 +4,7 @@
 #include "core/sample_records.h"
 #include "core/search.h"
 #include "gui/footer_bar.h"
+#include "gui/masked_field.h"
 #include "gui/nav_bar.h"
 #include "gui/navigation.h"
 #include "gui/record_dialog.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 namespace qm::gui {
 
@@ -116,7 +118,7 @@ QueryData::QueryData(MainWindow& window, EmployeeRecord user_info)
     search_label->setFont(times_font(35));
     search_label->setContentsMargins(0, 0, kLabelSpacing, 0);
     search_grid->addWidget(search_label, 0, 0, sticky("w"));
-    m_search = new QLineEdit(search_frame);
+    m_search = new LineEntry(search_frame);
     m_search->setFont(times_font(25));
     m_search->setMinimumWidth(QFontMetrics(m_search->font()).horizontalAdvance(QLatin1Char('0')) *
                               20);
@@ -371,7 +373,10 @@ void QueryData::export_pressed() {
         if (!records)
             return;
     }
-    if (export_file(&window(), context(), *records))
+    m_choosing = true;
+    const bool written = export_file(&window(), context(), *records);
+    m_choosing = false;
+    if (written)
         m_export->hide();
 }
 
@@ -386,10 +391,18 @@ bool QueryData::eventFilter(QObject* watched, QEvent* event) {
         else if (left)
             open_focus_row();
     } else if (watched == m_content && type == QEvent::Leave) {
-        unfocus_tree();
+        if (pointer_left(m_content))
+            unfocus_tree();
     } else if (watched == m_search && type == QEvent::KeyRelease) {
         search();
+    } else if (watched == &window() && type == QEvent::WindowDeactivate) {
+        if (m_choosing)
+            m_chooser_took_activation = true;
     } else if (watched == &window() && type == QEvent::WindowActivate) {
+        // The save chooser changes no row: the window getting the activation back from it
+        // leaves the table, its selection and "Delete" as an export leaves them.
+        if (std::exchange(m_chooser_took_activation, false))
+            return QObject::eventFilter(watched, event);
         // A cleared window hides this page's content before the page itself goes.
         if (!m_content->isHidden())
             update_tree(Refill::Event);

@@ -80,6 +80,9 @@ private:
 
     std::vector<std::int64_t> m_search_results;
     std::optional<RecordSet> m_export_records;
+    // The save chooser is open; the window's activation it took comes back as no refill.
+    bool m_choosing = false;
+    bool m_chooser_took_activation = false;
 
     QFrame* m_content = nullptr;
     QFrame* m_buttons = nullptr;

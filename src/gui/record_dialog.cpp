@@ -71,12 +71,12 @@ Query::Query(MainWindow& window, RecordSet records, Mode mode)
         ++row;
     };
     auto line = [&](std::string_view field) {
-        auto* entry = new QLineEdit(content);
+        auto* entry = new LineEntry(content);
         entry->setText(text_of(shown, field));
         return entry;
     };
 
-    m_id = new QLabel(text_of(shown, "employee_id"), content);
+    m_id = make_label(text_of(shown, "employee_id"), content);
     add_row("employee_id", m_id, sticky("w"));
     m_inputs.name = line("employee_name");
     add_row("employee_name", m_inputs.name, sticky("ew"));
@@ -102,14 +102,13 @@ Query::Query(MainWindow& window, RecordSet records, Mode mode)
 
     const bool read_only = mode == Mode::ReadOnly;
     for (QLineEdit* entry : {m_inputs.name, m_inputs.password, m_inputs.position,
-                             m_inputs.home_address, static_cast<QLineEdit*>(m_inputs.email)})
+                             m_inputs.home_address, static_cast<LineEntry*>(m_inputs.email)})
         set_read_only(entry, read_only);
     for (TextBox* box : {static_cast<TextBox*>(m_inputs.ssn), static_cast<TextBox*>(m_inputs.phone),
                          m_inputs.skills})
         set_read_only(box, read_only);
 
-    m_update = new QPushButton(QStringLiteral("Update"), frame);
-    m_update->setAutoDefault(false);
+    m_update = make_button(QStringLiteral("Update"), frame);
     frame_grid->addWidget(m_update, 3, 1, sticky(""));
     m_update->hide();
     connect(m_update, &QPushButton::clicked, this, &Query::press_update);
@@ -118,6 +117,8 @@ Query::Query(MainWindow& window, RecordSet records, Mode mode)
     m_inputs.ssn->format();
     m_inputs.email->format();
     m_inputs.phone->format();
+    // A paste from the context menu or a drop is checked as a key release is.
+    m_inputs.on_change_without_key(this, [this] { update_data(); });
 }
 
 Query::~Query() = default;

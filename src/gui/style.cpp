@@ -3,9 +3,29 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 
 namespace qm::gui {
+
+namespace {
+
+// The toolkit's own style, drawing password characters as "*": a style sheet's
+// lineedit-password-character takes effect only when set before the echo mode, and not in
+// every dialog.
+class ProgramStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return u'*';
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+} // namespace
 
 QFont times_font(int size, bool underline) {
     QFont font(QStringLiteral("Times"), size);
@@ -79,8 +99,15 @@ void set_tab_order(std::initializer_list<QWidget*> widgets) {
     }
 }
 
+QLabel* make_label(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    return label;
+}
+
 QLabel* make_field_label(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    QLabel* label = make_label(text, parent);
     label->setFont(times_font(20));
     label->setContentsMargins(0, 0, kLabelSpacing, 0);
     return label;
@@ -88,13 +115,18 @@ QLabel* make_field_label(const QString& text, QWidget* parent) {
 
 void show_as_stars(QLineEdit* entry) {
     entry->setEchoMode(QLineEdit::Password);
-    entry->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
 }
 
 QPushButton* make_button(const QString& text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setAutoDefault(false);
+    button->setFocusPolicy(Qt::TabFocus);
     return button;
+}
+
+void use_program_style() {
+    // The style in use, as the platform or QT_STYLE_OVERRIDE chose it, is the base.
+    QApplication::setStyle(new ProgramStyle(QApplication::style()->name()));
 }
 
 } // namespace qm::gui

@@ -45,14 +45,23 @@ void set_tab_order(std::initializer_list<QWidget*> widgets);
 // Room between a form's field labels and the inputs beside them.
 inline constexpr int kLabelSpacing = 10;
 
+// A label that shows its text as it is: a stored name, a value or a path is never read as
+// markup.
+QLabel* make_label(const QString& text, QWidget* parent);
+
 // A form's field label in "Times 20", keeping kLabelSpacing free on its right, so that a label
 // stuck west in its column never touches the input in the next one.
 QLabel* make_field_label(const QString& text, QWidget* parent);
 
-// Makes a single-line entry show one "*" per character.
+// Makes a single-line entry show one "*" per character (the program's style draws them).
 void show_as_stars(QLineEdit* entry);
 
-// A push button in the toolkit's default font.
+// A push button in the toolkit's default font. It takes the keyboard focus by Tab only, so a
+// click on it leaves the focus, and the check of a field being left, where they were.
 QPushButton* make_button(const QString& text, QWidget* parent);
+
+// Sets the program's style on the application: the toolkit's own, except that a password
+// entry shows "*" for each character, whatever style sheets lie around it.
+void use_program_style();
 
 } // namespace qm::gui

@@ -69,6 +69,23 @@ start_xvfb() {
     xdotool getdisplaygeometry >/dev/null || skip "no X server: display $DISPLAY does not answer"
 }
 
+# Starts openbox on the test's X server, so that windows are placed, framed and given the
+# focus as on a desktop; skips the test where it is not installed.
+start_window_manager() {
+    command -v openbox >/dev/null || skip "no window manager: openbox is not installed (Debian package openbox)"
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    local wm_pid=$! i
+    started_pids+=("$wm_pid")
+    # Desktops are a window manager's: xdotool counts them once openbox manages the screen.
+    for ((i = 0; i < 100; ++i)); do
+        xdotool get_num_desktops >/dev/null 2>&1 && return 0
+        alive "$wm_pid" || break
+        sleep 0.1
+    done
+    cat "$work/openbox.log"
+    fail "openbox did not start managing the screen"
+}
+
 # start_program RUN CWD COMMAND...: runs COMMAND in CWD with a clean environment of its own,
 # console in $work/RUN.out; sets program_pid.
 start_program() {
@@ -150,6 +167,19 @@ sign_in() {
 open_list_page() {
     xdotool key --delay 50 Tab Tab Tab space
     wait_for_line "$current_run" "querydata"
+}
+
+# wait_for_rows COUNT [SECONDS]: waits until the table holds COUNT rows (the list page's seeder
+# commits each of its inserts on its own, so a slow disk takes a while).
+wait_for_rows() {
+    local want=$1 limit=${2:-120} i rows=""
+    for ((i = 0; i < limit * 10; ++i)); do
+        rows=$(row_count)
+        [ "$rows" = "$want" ] && return 0
+        alive "$program_pid" || break
+        sleep 0.1
+    done
+    fail "the table holds $rows rows, not $want"
 }
 
 close_main_window() {

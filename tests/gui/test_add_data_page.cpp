@@ -1,6 +1,7 @@
 // The Add Data page end to end on a real database file: when its button is offered, what it
 // stores, Cancel and Log Out, the flags line and the error boxes.
 
+#include "support/edit_actions.h"
 #include "support/gui_harness.h"
 #include "support/key_typing.h"
 
@@ -34,6 +35,13 @@ struct Entry {
     QString email = "jane.roe@example.com";
     QString phone = "5551234567";
     QString skills = "Typing\nFiling";
+
+    // The value of one input, by its place in the form (0 name ... 7 skills).
+    QString& at(int input) {
+        QString* values[] = {&name,         &password, &position, &ssn,
+                             &home_address, &email,    &phone,    &skills};
+        return *values[input];
+    }
 };
 
 AddData* open_add_data(Harness& h) {
@@ -56,6 +64,13 @@ void fill(AddData* page, const Entry& e) {
         widget->setFocus(Qt::TabFocusReason);
         type_keys(widget, keys);
     }
+}
+
+// The eight inputs in form order.
+QList<QWidget*> inputs_of(AddData* page) {
+    const EmployeeInputs& in = page->inputs();
+    return {in.name,         in.password, in.position, in.ssn,
+            in.home_address, in.email,    in.phone,    in.skills};
 }
 
 bool offered(AddData* page) {
@@ -179,10 +194,8 @@ private slots:
         Harness h;
         AddData* page = open_add_data(h);
         Entry e;
-        QString* values[] = {&e.name,         &e.password, &e.position, &e.ssn,
-                             &e.home_address, &e.email,    &e.phone,    &e.skills};
         if (field >= 0)
-            *values[field] = keys;
+            e.at(field) = keys;
         fill(page, e);
         QCOMPARE(offered(page), shown);
         QCOMPARE(page->form_is_valid(), shown);
@@ -402,6 +415,124 @@ private slots:
                  QString("{'ssn': True, 'email': True, 'phone_number': False}"));
     }
 
+    // Values pasted into the form are stored exactly as pasted, whatever their length and
+    // whatever line breaks and spaces they hold.
+    void pasted_values_are_stored_exactly_data() {
+        QTest::addColumn<int>("input");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("name of 100,000 characters")
+            << 0 << "employee_name" << QString(100000, QLatin1Char('n')) + "end";
+        QTest::newRow("address of 40,000 characters")
+            << 4 << "home_address" << QString(40000, QLatin1Char('a'));
+        QTest::newRow("skills with every kind of break and space")
+            << 7 << "skills"
+            << QString::fromUtf16(u"Typing\r\nFiling\rSorting\u00a0fast\u2028One\u2029Two\n");
+    }
+    void pasted_values_are_stored_exactly() {
+        QFETCH(int, input);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        Harness h;
+        AddData* page = open_add_data(h);
+        Entry e;
+        e.at(input) = "";
+        fill(page, e);
+        QWidget* target = inputs_of(page)[input];
+        QGuiApplication::clipboard()->setText(value);
+        target->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+        QVERIFY(offered(page));
+        QTest::mouseClick(page->add_data_button(), Qt::LeftButton);
+        const RecordSet rows = stored(h);
+        const EmployeeRecord* added = rows.find(2);
+        QVERIFY(added);
+        QCOMPARE(QString::fromStdString(*field_text(*added, field.toStdString())), value);
+    }
+
+    // A change without a key (a context-menu action, a drop) updates the field's flag and the
+    // form check at once, and leaving the field shows its box.
+    void changes_without_a_key_are_checked_data() {
+        QTest::addColumn<int>("input");
+        QTest::addColumn<QString>("typed"); // typed into the input first, instead of a valid value
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<int>("boxes"); // error boxes on leaving the input
+        const QString valid = "valid";
+        QTest::newRow("SSN emptied from the menu") << 3 << valid << "clear" << false << 0;
+        QTest::newRow("SSN replaced by a short paste")
+            << 3 << valid << "replace:12-34" << false << 1;
+        QTest::newRow("e-mail replaced by a malformed paste")
+            << 5 << valid << "replace:jane@" << false << 1;
+        QTest::newRow("phone emptied from the menu") << 6 << valid << "clear" << false << 0;
+        QTest::newRow("phone spoilt by a drop") << 6 << valid << "drop:9" << false << 1;
+        QTest::newRow("name emptied from the menu") << 0 << valid << "clear" << false << 0;
+        QTest::newRow("skills emptied from the menu") << 7 << valid << "clear" << false << 0;
+        // The field's flag is the check of what it shows, however it came there.
+        QTest::newRow("well-formed SSN pasted into the untyped field")
+            << 3 << ""
+            << "replace:12-345-6789" << true << 0;
+        QTest::newRow("skills dropped into the empty box") << 7 << ""
+                                                           << "drop:Typing" << true << 0;
+    }
+    void changes_without_a_key_are_checked() {
+        QFETCH(int, input);
+        QFETCH(QString, typed);
+        QFETCH(QString, change);
+        QFETCH(int, boxes);
+        Harness h;
+        AddData* page = open_add_data(h);
+        Entry e;
+        if (typed != "valid")
+            e.at(input) = typed;
+        fill(page, e);
+        QCOMPARE(offered(page), typed == "valid");
+        // The input being edited has the focus.
+        QWidget* target = inputs_of(page)[input];
+        h.window().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&h.window()));
+        target->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(target->hasFocus());
+        test::change_without_a_key(target, change);
+        if (QTest::currentTestFailed())
+            return;
+        QTEST(offered(page), "shown");
+        QVERIFY(h.dialogs().errors.empty());
+        inputs_of(page)[input == 2 ? 1 : 2]->setFocus(Qt::TabFocusReason);
+        QCOMPARE(int(h.dialogs().errors.size()), boxes);
+    }
+
+    // A click on a button leaves the keyboard focus in the field being edited: no error box
+    // opens during the press to swallow the click, and leaving the page shows none either.
+    void a_click_on_a_button_leaves_the_focus_data() {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Cancel") << "Cancel";
+        QTest::newRow("Log Out") << "Log Out";
+    }
+    void a_click_on_a_button_leaves_the_focus() {
+        QFETCH(QString, button);
+        Harness h;
+        AddData* page = open_add_data(h);
+        h.window().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&h.window()));
+        MaskedField* ssn = page->inputs().ssn;
+        ssn->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(ssn->hasFocus());
+        type_keys(ssn, "12");
+        QAbstractButton* target = h.button(button);
+        QVERIFY(target);
+        QWindow* window = h.window().windowHandle();
+        const QPoint at = target->mapTo(&h.window(), target->rect().center());
+        QTest::mousePress(window, Qt::LeftButton, {}, at);
+        QCOMPARE(QApplication::focusWidget(), ssn);
+        QVERIFY(h.dialogs().errors.empty());
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+        h.flush();
+        QVERIFY(!h.page<AddData>());
+        QVERIFY(button == "Cancel" ? h.page<Home>() != nullptr : h.page<Login>() != nullptr);
+        QVERIFY(h.dialogs().errors.empty());
+    }
+
     void focus_out_error_boxes_on_the_page() {
         Harness h;
         AddData* page = open_add_data(h);
@@ -411,7 +542,7 @@ private slots:
         page->inputs().ssn->setFocus(Qt::TabFocusReason);
         type_keys(page->inputs().ssn, "1234");
         QTest::mouseClick(page->inputs().name, Qt::LeftButton);
-        QCOMPARE(QApplication::focusWidget(), page->inputs().name);
+        QTRY_COMPARE(QApplication::focusWidget(), page->inputs().name);
         QCOMPARE(h.dialogs().errors.size(), std::size_t(1));
         QCOMPARE(h.dialogs().errors[0].title, QString("Invalid SSN Format"));
         QCOMPARE(page->inputs().ssn->content(), QString("12-34"));

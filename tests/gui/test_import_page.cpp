@@ -6,6 +6,7 @@
 
 #include "core/record_file.h"
 #include "gui/import_data_page.h"
+#include "gui/masked_field.h"
 #include "gui/record_dialog.h"
 #include "gui/record_table_model.h"
 
@@ -109,6 +110,16 @@ RecordSet numbered(std::int64_t n, std::int64_t first = 101) {
     return records;
 }
 
+// Whether nothing is drawn inside `cell` but its background.
+bool blank(const QImage& image, const QRect& cell) {
+    const QRect inner = cell.adjusted(3, 2, -3, -2);
+    for (int y = inner.top(); y <= inner.bottom(); ++y)
+        for (int x = inner.left(); x <= inner.right(); ++x)
+            if (image.pixel(x, y) != image.pixel(inner.topLeft()))
+                return false;
+    return true;
+}
+
 QList<qint64> with_admin(QList<qint64> ids) {
     ids.prepend(1);
     return ids;
@@ -189,6 +200,44 @@ private slots:
         QVERIFY(preview->viewport()->width() >= preview->header()->length());
     }
 
+    // Every row is one line high, whatever its values hold, so the preview shows 30 rows of any
+    // file; a value of several lines shows what fits of it, never over the row below.
+    void rows_of_any_file_are_one_line_high_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value"); // in every even record; odd records leave it empty
+        QTest::newRow("position ending in a line break, as seeded") << "position"
+                                                                    << "Clerk\nSenior\n";
+        QTest::newRow("address of three lines") << "home_address"
+                                                << "1 Road\nTown\nCounty";
+        QTest::newRow("skills starting with a line break") << "skills"
+                                                           << "\nTyping\nFiling";
+    }
+    void rows_of_any_file_are_one_line_high() {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        ImportFixture f;
+        RecordSet records;
+        for (std::int64_t i = 0; i < 45; ++i) {
+            EmployeeRecord record = employee(101 + i);
+            record.set(field.toStdString(), i % 2 ? std::string() : value.toStdString());
+            records.set(i, record);
+        }
+        QVERIFY(!f.select_records("tall.dat", records).isEmpty());
+        Harness::flush();
+        PreviewView* preview = f.page()->preview();
+        const int row_height = preview->visualRect(f.page()->model()->index(1, 0)).height();
+        QCOMPARE(preview->visualRect(f.page()->model()->index(0, 0)).height(), row_height);
+        QCOMPARE(preview->viewport()->height() / row_height, 30);
+        QCOMPARE(preview->indexAt(QPoint(5, preview->viewport()->height() - 2)).row(), 29);
+
+        const auto& columns = f.page()->model()->columns();
+        const int column = static_cast<int>(
+            std::find(columns.begin(), columns.end(), field.toStdString()) - columns.begin());
+        const QImage image = preview->viewport()->grab().toImage();
+        QVERIFY(!blank(image, preview->visualRect(f.page()->model()->index(0, column))));
+        QVERIFY(blank(image, preview->visualRect(f.page()->model()->index(1, column))));
+    }
+
     void a_second_choice_failing_leaves_the_page_data() {
         QTest::addColumn<bool>("earlier");             // a good file was previewed first
         QTest::addColumn<ChooserResult::Kind>("kind"); // the second chooser's answer
@@ -236,10 +285,11 @@ private slots:
         QTest::newRow("field not a column first")
             << false << K::Chosen << stream(not_a_column) << QList<qint64>{} << false << ""
             << "second" << QList<qint64>{};
-        // The store reads only the nine columns, so Save still adds these rows.
+        // Save stays shown under the earlier file's name, but the file it would now read was
+        // never previewed: it adds nothing.
         QTest::newRow("field not a column after a preview")
             << true << K::Chosen << stream(not_a_column) << QList<qint64>{} << true << "good"
-            << "second" << QList<qint64>{201, 202};
+            << "second" << QList<qint64>{};
         QTest::newRow("number as last value first")
             << false << K::Chosen << stream(number_last) << QList<qint64>{0, 1} << false << ""
             << "second" << QList<qint64>{};

@@ -237,7 +237,8 @@ private slots:
         type_keys(field, keys);
         QVERIFY(form.dialogs.errors.empty());
         form.before->setFocus(Qt::TabFocusReason);
-        QCOMPARE(QApplication::focusWidget(), form.before);
+        // The box took the activation; the focus is back once the window has it again.
+        QTRY_COMPARE(QApplication::focusWidget(), form.before);
         if (title.isEmpty()) {
             QCOMPARE(form.dialogs.errors.size(), std::size_t(0));
             return;
@@ -264,7 +265,8 @@ private slots:
         QTest::keyClick(form.phone, Qt::Key_Tab, Qt::ControlModifier);
         QCOMPARE(QApplication::focusWidget(), form.skills);
         QTest::keyClick(form.skills, Qt::Key_Tab, Qt::ControlModifier);
-        QCOMPARE(QApplication::focusWidget(), form.before);
+        // The box took the activation; the focus is back once the window has it again.
+        QTRY_COMPARE(QApplication::focusWidget(), form.before);
     }
 
     // Away from the end, or over a selection, Qt edits where the cursor is; the rules only

@@ -1,6 +1,7 @@
 // The detail dialog on a real database: its fields and modes, the change check on every key
 // release, and "Update" writing through the store.
 
+#include "support/edit_actions.h"
 #include "support/gui_harness.h"
 #include "support/key_typing.h"
 #include "support/list_page_fixtures.h"
@@ -42,6 +43,20 @@ Query* open_on(Harness& h, const EmployeeRecord& record, Query::Mode mode) {
 
 QString backspaces(int n) {
     return QString(n, QLatin1Char('\b'));
+}
+
+// The dialog's input for a field name.
+QWidget* input_for(Query* dialog, const QString& field) {
+    const EmployeeInputs& in = dialog->inputs();
+    const std::pair<const char*, QWidget*> inputs[] = {
+        {"employee_name", in.name},        {"password", in.password},
+        {"position", in.position},         {"ssn", in.ssn},
+        {"home_address", in.home_address}, {"email", in.email},
+        {"phone_number", in.phone},        {"skills", in.skills}};
+    for (const auto& [name, widget] : inputs)
+        if (field == name)
+            return widget;
+    return nullptr;
 }
 
 } // namespace
@@ -324,6 +339,113 @@ private slots:
             Query::open(h.window(), one(well_formed(9999, "Nobody")), Query::Mode::ReadOnly);
         type_keys(unknown->inputs().name, "a");
         QVERIFY(!unknown->update_button()->isVisible());
+    }
+
+    // A stored value shows and reads back exactly, whatever characters it holds and however
+    // long it is; a key that changes nothing offers no "Update".
+    void stored_values_read_back_exactly_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("skills with CR LF") << "skills"
+                                           << "Typing\r\nFiling";
+        QTest::newRow("skills with lone CRs") << "skills"
+                                              << "Typing\rFiling\r";
+        QTest::newRow("skills with a no-break space")
+            << "skills" << QString::fromUtf16(u"Typing\u00a0fast");
+        QTest::newRow("skills with line and paragraph separators")
+            << "skills" << QString::fromUtf16(u"One\u2028Two\u2029Three");
+        QTest::newRow("SSN with a no-break space")
+            << "ssn" << QString::fromUtf16(u"1\u00a0-345-6789");
+        QTest::newRow("phone with a no-break space")
+            << "phone_number" << QString::fromUtf16(u"(123) 456-7\u00a090");
+        QTest::newRow("name of 100,000 characters")
+            << "employee_name" << QString(100000, QLatin1Char('n')) + "end";
+        QTest::newRow("password of 40,000 characters")
+            << "password" << QString(40000, QLatin1Char('p'));
+        QTest::newRow("skills of 100,000 characters")
+            << "skills" << QString(100000, QLatin1Char('s')) + "\r\n";
+    }
+    void stored_values_read_back_exactly() {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        Harness h;
+        EmployeeRecord record = well_formed(704, "Ann");
+        record.set(field.toStdString(), value.toStdString());
+        Query* dialog = open_on(h, record, Query::Mode::Editable);
+        QVERIFY(dialog->flags().all());
+        QVERIFY(dialog->get_current_entry_data() == record);
+        // End moves the cursor and changes nothing; its release runs the change check.
+        QWidget* input = input_for(dialog, field);
+        input->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(input, Qt::Key_End);
+        QVERIFY(!dialog->update_button()->isVisible());
+        QVERIFY(dialog->get_current_entry_data() == *stored(h, 704));
+    }
+
+    // A change without a key (a context-menu action, a drop) updates the flags and runs the
+    // change check as a key release does; leaving the field then shows its box.
+    void changes_without_a_key_are_checked_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("stored_value"); // the field's stored value; "" for the fixture's
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<bool>("flags"); // all three
+        QTest::addColumn<bool>("update");
+        QTest::addColumn<int>("boxes"); // error boxes on leaving the field
+        QTest::newRow("name emptied from the menu") << "employee_name"
+                                                    << ""
+                                                    << "clear"
+                                                    << "" << true << true << 0;
+        QTest::newRow("SSN emptied from the menu") << "ssn"
+                                                   << ""
+                                                   << "clear"
+                                                   << "" << false << false << 0;
+        QTest::newRow("SSN replaced by a short paste") << "ssn"
+                                                       << ""
+                                                       << "replace:12-34"
+                                                       << "12-34" << false << false << 1;
+        QTest::newRow("e-mail replaced by a malformed paste") << "email"
+                                                              << ""
+                                                              << "replace:ann@"
+                                                              << "ann@" << false << false << 1;
+        QTest::newRow("phone mended by a paste") << "phone_number"
+                                                 << "(123)-456-7891"
+                                                 << "replace:(123) 456-7891"
+                                                 << "(123) 456-7891" << true << true << 0;
+        QTest::newRow("skills extended by a drop") << "skills"
+                                                   << ""
+                                                   << "drop:, filing"
+                                                   << "typing\n, filing" << true << true << 0;
+        QTest::newRow("e-mail spoilt by a drop") << "email"
+                                                 << ""
+                                                 << "drop: me"
+                                                 << "someone@example.com me" << false << false << 1;
+    }
+    void changes_without_a_key_are_checked() {
+        QFETCH(QString, field);
+        QFETCH(QString, stored_value);
+        QFETCH(QString, change);
+        QFETCH(int, boxes);
+        Harness h;
+        EmployeeRecord record = well_formed(705, "Ann");
+        if (!stored_value.isEmpty())
+            record.set(field.toStdString(), stored_value.toStdString());
+        Query* dialog = open_on(h, record, Query::Mode::Editable);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        // The field being edited has the focus.
+        QWidget* input = input_for(dialog, field);
+        input->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(input->hasFocus());
+        test::change_without_a_key(input, change);
+        if (QTest::currentTestFailed())
+            return;
+        EmployeeRecord shown = dialog->get_current_entry_data();
+        QTEST(QString::fromStdString(*field_text(shown, field.toStdString())), "content");
+        QTEST(dialog->flags().all(), "flags");
+        QTEST(dialog->update_button()->isVisible(), "update");
+        QVERIFY(h.dialogs().errors.empty());
+        dialog->inputs().position->setFocus(Qt::TabFocusReason);
+        QCOMPARE(int(h.dialogs().errors.size()), boxes);
     }
 
     void main_window_takes_no_input_while_open() {

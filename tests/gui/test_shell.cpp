@@ -3,12 +3,22 @@
 #include "support/gui_harness.h"
 #include "support/list_page_fixtures.h"
 
-#include "gui/home_page.h"
-#include "gui/login_page.h"
+#include "support/record_fixtures.h"
 
+#include "gui/add_data_page.h"
+#include "gui/home_page.h"
+#include "gui/import_data_page.h"
+#include "gui/login_page.h"
+#include "gui/masked_field.h"
+#include "gui/record_dialog.h"
+#include "gui/record_table_model.h"
+
+#include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 using namespace qm;
 using namespace qm::gui;
@@ -41,6 +51,27 @@ QList<QWidget*> tab_chain(QWidget* first, int count) {
         chain << w;
     }
     return chain;
+}
+
+// Whether the label shows its text as it stands, not as markup: its text and room for every
+// character of it, tags and entities included.
+bool shows_plainly(const QLabel* label, const QString& text) {
+    return label->text() == text &&
+           label->sizeHint().width() >= label->fontMetrics().horizontalAdvance(text);
+}
+
+// Whether the entry, holding `text` as a password, draws just what it draws for one "*" per
+// character shown as plain text.
+bool draws_stars(QLineEdit* entry, const QString& text) {
+    entry->clearFocus();
+    entry->setText(text);
+    const QImage shown = entry->grab().toImage();
+    entry->setEchoMode(QLineEdit::Normal);
+    entry->setText(QString(text.size(), QLatin1Char('*')));
+    const QImage stars = entry->grab().toImage();
+    entry->setEchoMode(QLineEdit::Password);
+    entry->setText(text);
+    return shown == stars && entry->displayText() == QString(text.size(), QLatin1Char('*'));
 }
 
 } // namespace
@@ -179,6 +210,29 @@ private slots:
         QCOMPARE(h.window().palette().color(QPalette::Window), QColor("#7d8f91"));
     }
 
+    // A window made smaller than a page's content keeps its size on every page: the content is
+    // cut off at its edge instead.
+    void every_page_keeps_the_window_size() {
+        Harness h;
+        h.start();
+        const QSize small(480, 360);
+        h.window().resize(small);
+        QTRY_COMPARE(h.window().size(), small);
+        for (const char* button : {"Add Data", "Query", "Import data"}) {
+            h.sign_in_as_admin();
+            QCOMPARE(h.window().size(), small);
+            QTest::mouseClick(h.button(button), Qt::LeftButton);
+            h.flush();
+            QVERIFY2(h.window().size() == small, button);
+            QVERIFY2(h.window().minimumSize().width() <= small.width() &&
+                         h.window().minimumSize().height() <= small.height(),
+                     button);
+            QTest::mouseClick(h.button("Log Out"), Qt::LeftButton);
+            h.flush();
+            QCOMPARE(h.window().size(), small);
+        }
+    }
+
     void deleted_admin_is_back_after_log_out() {
         Harness h;
         h.start();
@@ -273,6 +327,107 @@ private slots:
         QTest::mouseClick(later.button("Log Out"), Qt::LeftButton);
         QCOMPARE(later.dialogs().admin_asked, 1);
         QVERIFY(later.page<Login>());
+    }
+
+    // Every password entry shows one "*" per character, whatever style sheet lies around it.
+    void password_entries_draw_stars_data() {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("login page") << "login";
+        QTest::newRow("Add Data page") << "add data";
+        QTest::newRow("detail dialog") << "dialog";
+        QTest::newRow("first-start dialog") << "first start";
+    }
+    void password_entries_draw_stars() {
+        QFETCH(QString, where);
+        const QString typed = "s3cret-pass";
+        if (where == "first start") {
+            QWidget parent;
+            QList<bool> stars;
+            QTimer::singleShot(0, [&] {
+                auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                if (!dialog)
+                    return;
+                for (auto* entry : dialog->findChildren<QLineEdit*>())
+                    if (entry->echoMode() == QLineEdit::Password)
+                        stars << draws_stars(entry, typed);
+                dialog->reject();
+            });
+            QtDialogs dialogs;
+            QVERIFY(!dialogs.ask_admin_credentials(&parent));
+            QCOMPARE(stars, (QList<bool>{true, true}));
+            return;
+        }
+        Harness h;
+        h.start();
+        QLineEdit* entry = nullptr;
+        if (where == "login") {
+            entry = h.page<Login>()->password_entry();
+        } else if (where == "add data") {
+            h.sign_in_as_admin();
+            QTest::mouseClick(h.button("Add Data"), Qt::LeftButton);
+            entry = h.page<AddData>()->inputs().password;
+        } else {
+            RecordSet admin;
+            admin.set(0, *open_store(h.context())->select(1));
+            entry = Query::open(h.window(), admin)->inputs().password;
+        }
+        QVERIFY(entry);
+        QVERIFY(QTest::qWaitForWindowExposed(entry->window()));
+        QVERIFY(draws_stars(entry, typed));
+    }
+
+    // A stored name, a file's path and a file's value are shown as they are, never as markup.
+    void data_shows_as_plain_text_data() {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("header bar: a stored name") << "header";
+        QTest::newRow("import page: the file's path") << "path";
+        QTest::newRow("detail dialog: a file's identifier") << "identifier";
+    }
+    void data_shows_as_plain_text() {
+        QFETCH(QString, where);
+        const QString markup = "<b>Bob</b> &amp; co";
+        Harness h;
+        h.start();
+        if (where == "header") {
+            EmployeeRecord bob = qm::test::employee(2, markup.toStdString());
+            qm::test::store_records(h, RecordSet{{0, bob}});
+            auto* login = h.page<Login>();
+            login->user_name_entry()->setText(markup);
+            login->password_entry()->setText(QString::fromStdString(qm::test::password_of(2)));
+            QTest::mouseClick(login->login_button(), Qt::LeftButton);
+            QVERIFY(h.page<Home>());
+            const QString shown = "Logged in as " + markup;
+            QLabel* header = nullptr;
+            for (auto* label : h.window().findChildren<QLabel*>())
+                if (label->text() == shown)
+                    header = label;
+            QVERIFY(header);
+            QVERIFY(shows_plainly(header, shown));
+            return;
+        }
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("<i>dir &amp; co"));
+        const QString file = dir.path() + "/<i>dir &amp; co/rows.dat";
+        EmployeeRecord record = qm::test::employee(7);
+        record.set("employee_id", markup.toStdString());
+        QVERIFY(qm::test::write_record_file(file, RecordSet{{0, record}}));
+        h.sign_in_as_admin();
+        QTest::mouseClick(h.page<Home>()->import_button(), Qt::LeftButton);
+        auto* page = h.page<ImportData>();
+        QVERIFY(page);
+        h.dialogs().open_answers.push_back(ChooserResult::chosen(file));
+        QTest::mouseClick(page->select_file_button(), Qt::LeftButton);
+        h.flush();
+        if (where == "path") {
+            QVERIFY(page->path_label()->isVisible());
+            QVERIFY(shows_plainly(page->path_label(), file));
+            return;
+        }
+        const QPoint row = page->preview()->visualRect(page->model()->index(0, 0)).center();
+        QTest::mouseClick(page->preview()->viewport(), Qt::LeftButton, {}, row);
+        QTest::mouseDClick(page->preview()->viewport(), Qt::LeftButton, {}, row);
+        QVERIFY(page->dialog());
+        QVERIFY(shows_plainly(page->dialog()->id_label(), markup));
     }
 
     void no_console_line_carries_a_password() {

@@ -2,17 +2,54 @@
 
 #include "gui/login_page.h"
 
+#include <QCursor>
 #include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 namespace qm::test {
 
-void RecordingDialogs::show_error(QWidget*, const QString& title, const QString& text) {
-    errors.push_back({title, text});
+namespace {
+
+// Shows `dialog` modally, as the real dialogs are shown, and dismisses it once it is up, the
+// way a user does: the pointer goes onto the dialog, beside the window it was opened over, and
+// after the dismissal back to where it rested. Then that window gets the activation back, as
+// a window manager gives it (the offscreen platform leaves no window active, and sends no
+// Enter when a window closes: the pointer's return brings it).
+void open_and_dismiss(QDialog& dialog) {
+    QWidget* over = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
+    const QPoint rest = QCursor::pos();
+    QTimer::singleShot(0, &dialog, [&dialog, over] {
+        if (over)
+            dialog.move(over->frameGeometry().right() + 20, over->frameGeometry().top());
+        QCursor::setPos(dialog.mapToGlobal(dialog.rect().center()));
+        dialog.reject();
+    });
+    dialog.exec();
+    QCursor::setPos(rest);
+    if (over)
+        over->activateWindow();
 }
 
-gui::ChooserResult RecordingDialogs::save_record_file(QWidget*) {
+void open_chooser(QWidget* parent, const QString& title) {
+    QFileDialog chooser(parent, title, QDir::tempPath(), QStringLiteral("Binary (*.dat)"));
+    chooser.setOption(QFileDialog::DontUseNativeDialog);
+    open_and_dismiss(chooser);
+}
+
+} // namespace
+
+void RecordingDialogs::show_error(QWidget* parent, const QString& title, const QString& text) {
+    errors.push_back({title, text});
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
+    open_and_dismiss(box);
+}
+
+gui::ChooserResult RecordingDialogs::save_record_file(QWidget* parent) {
+    open_chooser(parent, QString());
     if (save_answers.empty())
         return gui::ChooserResult::cancelled();
     auto answer = save_answers.front();
@@ -20,8 +57,9 @@ gui::ChooserResult RecordingDialogs::save_record_file(QWidget*) {
     return answer;
 }
 
-gui::ChooserResult RecordingDialogs::open_record_file(QWidget*, const QString& title,
+gui::ChooserResult RecordingDialogs::open_record_file(QWidget* parent, const QString& title,
                                                       const QString& start_folder) {
+    open_chooser(parent, title);
     open_titles.push_back(title);
     open_folders.push_back(start_folder);
     if (open_answers.empty())
@@ -34,6 +72,23 @@ gui::ChooserResult RecordingDialogs::open_record_file(QWidget*, const QString& t
 std::optional<AdminCredentials> RecordingDialogs::ask_admin_credentials(QWidget*) {
     ++admin_asked;
     return admin_answer;
+}
+
+ModalWindows::ModalWindows() {
+    qApp->installEventFilter(this);
+}
+
+ModalWindows::~ModalWindows() {
+    qApp->removeEventFilter(this);
+}
+
+bool ModalWindows::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->isWindow() && widget->windowModality() != Qt::NonModal)
+            shown << QString::fromLatin1(widget->metaObject()->className());
+    }
+    return false;
 }
 
 TempStore::TempStore() {

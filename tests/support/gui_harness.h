@@ -21,6 +21,9 @@ namespace qm::test {
 inline const AdminCredentials kAdmin{"test-admin-secret", "admin@example.test"};
 
 // Records every error box and answers choosers from queues (a cancel when a queue is empty).
+// Each box and chooser really opens, as a modal window over its parent, and is dismissed once
+// it is up; then the answer is given. So the pages meet what a real dialog does to them: the
+// Leave, the deactivation and the focus change it brings.
 class RecordingDialogs : public gui::Dialogs {
 public:
     struct Box {
@@ -40,6 +43,17 @@ public:
     gui::ChooserResult open_record_file(QWidget*, const QString& title,
                                         const QString& start_folder) override;
     std::optional<AdminCredentials> ask_admin_credentials(QWidget*) override;
+};
+
+// The modal windows shown while it lives, by class name ("QFileDialog", "qm::gui::Query").
+class ModalWindows : public QObject {
+public:
+    ModalWindows();
+    ~ModalWindows() override;
+    QStringList shown;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // A temporary folder holding the database file at <dir>/database/database.db.

@@ -279,7 +279,7 @@ private slots:
             return surface->grab().toImage().pixelColor(at);
         };
         for (QLineEdit* entry : {in.name, in.password, in.position, in.home_address,
-                                 static_cast<QLineEdit*>(in.email)}) {
+                                 static_cast<LineEntry*>(in.email)}) {
             const QPoint at(entry->width() - 6, entry->height() / 2);
             QCOMPARE(background(entry, at), read_only ? closed : open);
         }

@@ -2,6 +2,7 @@
 
 #include "core/console.h"
 #include "core/record_file.h"
+#include "gui/busy_cursor.h"
 #include "gui/dialogs.h"
 #include "gui/footer_bar.h"
 #include "gui/nav_bar.h"
@@ -267,6 +268,7 @@ void ImportData::select_file() {
 }
 
 void ImportData::fill_preview() {
+    const BusyCursor busy;
     const std::optional<RecordSet> records = read_file();
     if (!records)
         return;
@@ -368,6 +370,8 @@ void ImportData::save_tree(SaveScope scope) {
     if (!records)
         return;
     const char* line = scope == SaveScope::All ? "INSERTING..." : "INSERTING SELECTION...";
+    // The progress dialog still takes a press of Cancel, so the cursor says busy, not wait.
+    const BusyCursor busy(Qt::BusyCursor);
     SaveProgress progress(&window(), records->size());
     for (const auto& entry : *records) {
         auto store = open_store(context());

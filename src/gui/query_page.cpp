@@ -3,6 +3,7 @@
 #include "core/console.h"
 #include "core/sample_records.h"
 #include "core/search.h"
+#include "gui/busy_cursor.h"
 #include "gui/footer_bar.h"
 #include "gui/masked_field.h"
 #include "gui/nav_bar.h"
@@ -97,6 +98,8 @@ QString highlighted_text(std::size_t count) {
 
 QueryData::QueryData(MainWindow& window, EmployeeRecord user_info)
     : Page(window, std::move(user_info)) {
+    // The seeder's 501 committed inserts and the first fill take seconds on a real disk.
+    const BusyCursor busy;
     m_content = make_frame(&window);
     m_content->setObjectName(QStringLiteral("query_content"));
     auto* nav = new NavBar(window, this->user_info());
@@ -225,6 +228,7 @@ bool QueryData::read_rows(const std::function<void(std::int64_t, const RowView&)
 void QueryData::update_tree(Refill kind) {
     if (!m_model)
         return;
+    const BusyCursor busy;
     RecordTableModel::Rows rows = m_model->new_rows();
     if (!read_rows([&](std::int64_t position, const RowView& row) { rows.add(position, row); }))
         return;
@@ -307,6 +311,7 @@ void QueryData::delete_option() {
 void QueryData::search() {
     if (!m_model)
         return;
+    const BusyCursor busy;
     const std::string text = m_search->text().toStdString();
     std::optional<std::string> field;
     if (m_search_field->currentIndex() >= 0)
@@ -332,8 +337,10 @@ void QueryData::search() {
     QItemSelectionModel* selection = m_tree->selectionModel();
     // Cleared first, so Qt never compares a large old selection with a large new one.
     selection->clearSelection();
-    if (!rows.empty())
+    if (!rows.empty()) {
         selection->select(m_model->rows_selection(rows), QItemSelectionModel::Select);
+        m_tree->scrollTo(m_model->index(rows.front(), 0));
+    }
 
     if (m_search_results.empty()) {
         m_export->hide();
@@ -347,6 +354,8 @@ void QueryData::search() {
 void QueryData::reverse() {
     context().reverse = !context().reverse;
     update_tree(Refill::Plain);
+    // The other end of the list is what the user asked to see.
+    m_tree->scrollToTop();
 }
 
 void QueryData::open_focus_row() {
@@ -369,6 +378,7 @@ void QueryData::set_export(const QString& text, std::optional<RecordSet> records
 void QueryData::export_pressed() {
     std::optional<RecordSet> records = m_export_records;
     if (!records) {
+        const BusyCursor busy;
         records = get_data_for_tree();
         if (!records)
             return;

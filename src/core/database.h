@@ -3,6 +3,7 @@
 // The employee store: one SQLite connection per object over the employees table.
 
 #include "core/employee_record.h"
+#include "core/record_rows.h"
 
 #include <functional>
 #include <optional>
@@ -35,9 +36,6 @@ enum class Outcome {
     DatabaseFailed, // the engine failed; the failure line was printed
     MissingField,   // the record lacked a field the operation reads; nothing was written
 };
-
-// A value as the engine holds it for the current row: empty, an integer or a text.
-using ValueView = std::variant<std::monostate, std::int64_t, std::string_view>;
 
 // One row of a read in progress, valid only while the handler that receives it runs. Its
 // values are those select_all would put in the row's record.

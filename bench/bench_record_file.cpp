@@ -1,5 +1,5 @@
 // The record-file codec: encode and decode of 1,000, 100,000 and 1,000,000 realistic rows in
-// bytes per second.
+// bytes per second, as compact rows (what the program reads and writes) and as a RecordSet.
 //
 // Besides the Google Benchmark runs, two modes serve scripts/bench/record_file_vs_md5.sh:
 //   bench_record_file --write-sample FILE COUNT   writes COUNT rows to FILE
@@ -23,7 +23,7 @@ using namespace qm;
 
 namespace {
 
-const RecordSet& rows_of(std::size_t count) {
+const RecordSet& set_of(std::size_t count) {
     static std::map<std::size_t, RecordSet> made;
     auto it = made.find(count);
     if (it == made.end())
@@ -31,35 +31,61 @@ const RecordSet& rows_of(std::size_t count) {
     return it->second;
 }
 
-void BM_Encode(benchmark::State& state) {
-    const RecordSet& rows = rows_of(static_cast<std::size_t>(state.range(0)));
+const RecordRows& rows_of(std::size_t count) {
+    static std::map<std::size_t, RecordRows> made;
+    auto it = made.find(count);
+    if (it == made.end())
+        it = made.emplace(count, RecordRows::from_record_set(set_of(count))).first;
+    return it->second;
+}
+
+template <typename Records, typename Encode>
+void encode_bench(benchmark::State& state, const Records& records, Encode encode) {
     std::size_t bytes = 0;
     for (auto _ : state) {
-        std::string stream = record_file::encode(rows);
+        std::string stream = encode(records);
         bytes = stream.size();
         benchmark::DoNotOptimize(stream);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
     state.counters["file_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_Encode)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_EncodeRows(benchmark::State& state) {
+    encode_bench(state, rows_of(static_cast<std::size_t>(state.range(0))),
+                 [](const RecordRows& rows) { return record_file::encode_rows(rows); });
+}
+void BM_EncodeRecordSet(benchmark::State& state) {
+    encode_bench(state, set_of(static_cast<std::size_t>(state.range(0))),
+                 [](const RecordSet& rows) { return record_file::encode(rows); });
+}
+BENCHMARK(BM_EncodeRows)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeRecordSet)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // The time to yield the records; freeing them afterwards is not counted.
-void BM_Decode(benchmark::State& state) {
+template <typename Decode> void decode_bench(benchmark::State& state, Decode decode) {
     const std::string stream =
-        record_file::encode(rows_of(static_cast<std::size_t>(state.range(0))));
+        record_file::encode(set_of(static_cast<std::size_t>(state.range(0))));
     for (auto _ : state) {
-        auto result = record_file::decode(stream);
+        auto result = decode(stream);
         benchmark::DoNotOptimize(result);
         state.PauseTiming();
-        if (!result.records)
+        if (!result.reason.empty())
             state.SkipWithError(result.reason.c_str());
         result = {};
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
 }
-BENCHMARK(BM_Decode)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeRows(benchmark::State& state) {
+    decode_bench(state, [](std::string_view s) { return record_file::decode_rows(s); });
+}
+void BM_DecodeRecordSet(benchmark::State& state) {
+    decode_bench(state, [](std::string_view s) { return record_file::decode(s); });
+}
+BENCHMARK(BM_DecodeRows)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeRecordSet)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 double ms_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
@@ -67,7 +93,7 @@ double ms_since(std::chrono::steady_clock::time_point start) {
 }
 
 // One round in a fresh process, printed as one line of key=value pairs:
-//   decode_first  ms of the process's first read of FILE, the file's records yielded
+//   decode_first  ms of the process's first read of FILE, its rows yielded
 //   peak_kb       resident memory added from before that read to its peak, records alive
 //   encode        ms of encoding those records to memory
 //   write         ms of write_file of them to FILE.out, synced to disk
@@ -77,29 +103,29 @@ int round(const std::string& path) {
     const long base_kb = bench::current_rss_kb();
     bench::reset_peak_rss();
     auto start = std::chrono::steady_clock::now();
-    auto result = record_file::read_file(path);
+    auto result = record_file::read_rows(path);
     const double decode_first = ms_since(start);
     const long peak_kb = bench::peak_rss_kb() - base_kb;
-    if (!result.records) {
+    if (!result.rows) {
         std::fprintf(stderr, "unreadable: %s\n", result.reason.c_str());
         return 1;
     }
     start = std::chrono::steady_clock::now();
-    std::string bytes = record_file::encode(*result.records);
+    std::string bytes = record_file::encode_rows(*result.rows);
     const double encode = ms_since(start);
     benchmark::DoNotOptimize(bytes);
     std::string error;
     start = std::chrono::steady_clock::now();
-    if (!record_file::write_file(out, *result.records, &error)) {
+    if (!record_file::write_rows(out, *result.rows, &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
     const double write = ms_since(start);
-    const std::size_t rows = result.records->size();
+    const std::size_t rows = result.rows->size();
     result = {};
     bytes = {};
     start = std::chrono::steady_clock::now();
-    result = record_file::read_file(path);
+    result = record_file::read_rows(path);
     const double decode_warm = ms_since(start);
     std::filesystem::remove(out);
     std::printf("decode_first=%.2f peak_kb=%ld encode=%.2f write=%.2f decode_warm=%.2f rows=%zu\n",

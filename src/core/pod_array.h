@@ -1,11 +1,10 @@
 #pragma once
 
-// A growable array of plain items that grows with realloc, for the large buffers of the record
-// tables and the record-file reader.
+// A growable array of plain items whose large buffers grow in place, for the record tables and
+// the record-file reader.
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -13,9 +12,19 @@
 
 namespace qm {
 
-// Like a vector of trivially copyable items, but grown with realloc: a large buffer is then
-// moved by the system's page tables instead of copied, so its old and new places are never
-// both resident, and the part beyond its size is never touched. New items are uninitialised.
+namespace detail {
+// Storage of `new_bytes` that keeps the first `keep_bytes` of `old` (of `old_bytes`, mapped or
+// not), or nullptr. Buffers of a megabyte or more are pages of their own, grown with mremap.
+void* resize_pod_storage(void* old, std::size_t old_bytes, bool old_mapped, std::size_t new_bytes,
+                         std::size_t keep_bytes, bool& mapped);
+void free_pod_storage(void* p, std::size_t bytes, bool mapped);
+} // namespace detail
+
+// Like a vector of trivially copyable items, but a large buffer lives in pages of its own that
+// the system moves by its page tables when it grows, instead of copying it: its old and new
+// places are never both resident, and the part beyond its size is never touched. (The heap's
+// realloc would do this only while the allocator happens to map such buffers apart.) New
+// items are uninitialised.
 template <typename T> class PodArray {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
 
@@ -24,7 +33,8 @@ public:
     PodArray(const PodArray& other) { *this = other; }
     PodArray(PodArray&& other) noexcept
         : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)),
-          m_capacity(std::exchange(other.m_capacity, 0)) {}
+          m_capacity(std::exchange(other.m_capacity, 0)),
+          m_mapped(std::exchange(other.m_mapped, false)) {}
     PodArray& operator=(const PodArray& other) {
         if (this != &other) {
             clear();
@@ -36,9 +46,10 @@ public:
         std::swap(m_data, other.m_data);
         std::swap(m_size, other.m_size);
         std::swap(m_capacity, other.m_capacity);
+        std::swap(m_mapped, other.m_mapped);
         return *this;
     }
-    ~PodArray() { std::free(m_data); }
+    ~PodArray() { detail::free_pod_storage(m_data, m_capacity * sizeof(T), m_mapped); }
 
     std::size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
@@ -74,8 +85,9 @@ public:
     void clear() { m_size = 0; }
     // Gives the memory back, not only the items.
     void release() {
-        std::free(std::exchange(m_data, nullptr));
+        detail::free_pod_storage(std::exchange(m_data, nullptr), m_capacity * sizeof(T), m_mapped);
         m_size = m_capacity = 0;
+        m_mapped = false;
     }
     void reserve(std::size_t n) {
         if (n > m_capacity)
@@ -96,16 +108,20 @@ private:
     void resize_storage(std::size_t capacity) {
         if (capacity > static_cast<std::size_t>(-1) / sizeof(T))
             throw std::bad_alloc();
-        void* moved = std::realloc(m_data, capacity * sizeof(T));
+        bool mapped = false;
+        void* moved = detail::resize_pod_storage(m_data, m_capacity * sizeof(T), m_mapped,
+                                                 capacity * sizeof(T), m_size * sizeof(T), mapped);
         if (!moved)
             throw std::bad_alloc();
         m_data = static_cast<T*>(moved);
         m_capacity = capacity;
+        m_mapped = mapped;
     }
 
     T* m_data = nullptr;
     std::size_t m_size = 0;
     std::size_t m_capacity = 0;
+    bool m_mapped = false;
 };
 
 } // namespace qm

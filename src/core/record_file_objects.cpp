@@ -123,9 +123,7 @@ void Memo::put(std::uint64_t index, Obj value) {
     *slot = value;
 }
 
-const Obj* Memo::get(std::uint64_t index) const {
-    if (index < m_dense.size())
-        return m_dense[index].is_unset() ? nullptr : &m_dense[index];
+const Obj* Memo::get_sparse(std::uint64_t index) const {
     const Obj* found = m_sparse.find(index);
     return found && !found->is_unset() ? found : nullptr;
 }

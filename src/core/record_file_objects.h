@@ -135,12 +135,27 @@ class Memo {
 public:
     // The number of indices that hold an entry.
     std::size_t count() const { return m_count; }
+    // Stores under the next index, count().
+    void append(Obj value) {
+        if (m_count == m_dense.size()) {
+            m_dense.push_back(value);
+            ++m_count;
+        } else {
+            put(m_count, value);
+        }
+    }
     void put(std::uint64_t index, Obj value);
-    const Obj* get(std::uint64_t index) const;
+    const Obj* get(std::uint64_t index) const {
+        if (index < m_dense.size())
+            return m_dense[index].is_unset() ? nullptr : &m_dense[index];
+        return get_sparse(index);
+    }
     void clear();
     std::size_t bytes() const { return m_dense.size() * sizeof(Obj) + m_sparse.bytes(); }
 
 private:
+    const Obj* get_sparse(std::uint64_t index) const;
+
     PodArray<Obj> m_dense;
     mutable U64Map<Obj> m_sparse;
     std::size_t m_count = 0;

@@ -200,7 +200,7 @@ private:
         // Nearly every text goes into the memo at once; doing it here spares a dispatch.
         if (m_pos < m_limit && m_data[m_pos] == kMemoStore) {
             ++m_pos;
-            m_memo.put(m_memo.count(), text);
+            m_memo.append(text);
         }
     }
 
@@ -317,7 +317,7 @@ private:
             break;
         case kMemoStore:
             need(1);
-            m_memo.put(m_memo.count(), m_stack.back());
+            m_memo.append(m_stack.back());
             break;
         case kMemoStoreAt1:
             store_memo(*take(1));

@@ -30,14 +30,8 @@ ValueView view_of(const Value& value) {
 
 } // namespace
 
-RecordRows::Cell RecordRows::store_text(std::string_view text) {
+RecordRows::Cell RecordRows::store_long_text(std::string_view text) {
     const std::uint64_t place = m_arena.size();
-    if (text.size() <= Cell::kLengthMask && place < Cell::kShortPlaceLimit) {
-        m_arena.append(text.data(), text.size());
-        return Cell::from_bits((place << Cell::kPlaceShift) |
-                               (static_cast<std::uint64_t>(text.size()) << Cell::kTagBits) |
-                               Cell::kShortText);
-    }
     const std::uint64_t length = text.size();
     m_arena.append(reinterpret_cast<const char*>(&length), sizeof length);
     m_arena.append(text.data(), text.size());

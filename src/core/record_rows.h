@@ -125,7 +125,15 @@ public:
 
     // Cells, for a reader that assembles rows itself (the record-file reader): values are
     // stored first, then rows are laid over them, and several rows may share the same cells.
-    Cell store_text(std::string_view text);
+    Cell store_text(std::string_view text) {
+        const std::uint64_t place = m_arena.size();
+        if (text.size() > Cell::kLengthMask || place >= Cell::kShortPlaceLimit)
+            return store_long_text(text);
+        m_arena.append(text.data(), text.size());
+        return Cell::from_bits((place << Cell::kPlaceShift) |
+                               (static_cast<std::uint64_t>(text.size()) << Cell::kTagBits) |
+                               Cell::kShortText);
+    }
     Cell store_integer(std::int64_t value);
     ValueView view(Cell cell) const;
     std::string_view text(Cell cell) const;
@@ -149,6 +157,7 @@ public:
     friend bool operator==(const RecordRows& a, const RecordRows& b);
 
 private:
+    Cell store_long_text(std::string_view text);
     std::size_t field_list_hash(const FieldList& names) const;
 
     PodArray<char> m_arena;

@@ -3,7 +3,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <random>
 
 namespace qm::record_file::detail {
 
@@ -26,61 +25,6 @@ constexpr std::uint64_t kLinearLimit = 16;
 // What a row and a field take as RecordSet entries, for the expansion budget.
 constexpr std::uint64_t kRowBytes = sizeof(RecordSet::Entry);
 constexpr std::uint64_t kFieldBytes = sizeof(EmployeeRecord::Entry);
-
-std::uint64_t rotl(std::uint64_t x, int b) {
-    return (x << b) | (x >> (64 - b));
-}
-
-// SipHash-1-3 of the bytes under a key drawn once per process: an outsider who cannot see the
-// key cannot choose contents that share a hash.
-std::uint64_t keyed_hash(std::string_view bytes) {
-    static const auto key = [] {
-        std::random_device device;
-        const std::uint64_t k0 = (std::uint64_t{device()} << 32) ^ device();
-        const std::uint64_t k1 = (std::uint64_t{device()} << 32) ^ device();
-        return std::pair{k0, k1};
-    }();
-    std::uint64_t v0 = key.first ^ 0x736f6d6570736575ULL;
-    std::uint64_t v1 = key.second ^ 0x646f72616e646f6dULL;
-    std::uint64_t v2 = key.first ^ 0x6c7967656e657261ULL;
-    std::uint64_t v3 = key.second ^ 0x7465646279746573ULL;
-    auto round = [&] {
-        v0 += v1;
-        v1 = rotl(v1, 13);
-        v1 ^= v0;
-        v0 = rotl(v0, 32);
-        v2 += v3;
-        v3 = rotl(v3, 16);
-        v3 ^= v2;
-        v0 += v3;
-        v3 = rotl(v3, 21);
-        v3 ^= v0;
-        v2 += v1;
-        v1 = rotl(v1, 17);
-        v1 ^= v2;
-        v2 = rotl(v2, 32);
-    };
-    const std::size_t n = bytes.size();
-    std::size_t i = 0;
-    for (; n - i >= 8; i += 8) {
-        std::uint64_t m;
-        std::memcpy(&m, bytes.data() + i, 8);
-        v3 ^= m;
-        round();
-        v0 ^= m;
-    }
-    std::uint64_t last = std::uint64_t{n & 0xFF} << 56;
-    for (std::size_t k = 0; i + k < n; ++k)
-        last |= std::uint64_t{static_cast<unsigned char>(bytes[i + k])} << (8 * k);
-    v3 ^= last;
-    round();
-    v0 ^= last;
-    v2 ^= 0xFF;
-    round();
-    round();
-    round();
-    return v0 ^ v1 ^ v2 ^ v3;
-}
 
 // A bit of a 64-bit summary, for a canonical key.
 std::uint64_t bloom_bit(std::uint64_t key) {
@@ -129,7 +73,7 @@ const Obj* Memo::get_sparse(std::uint64_t index) const {
 }
 
 void Memo::clear() {
-    m_dense.clear();
+    m_dense.release();
     m_sparse.clear();
     m_count = 0;
 }
@@ -180,6 +124,7 @@ void Maps::clear() {
     m_interner.clear();
     m_maps.clear();
     m_generic.clear();
+    m_indices.clear();
     m_segments.clear();
     m_pool.clear();
     m_nodes.clear();
@@ -190,10 +135,11 @@ void Maps::clear() {
 std::size_t Maps::bytes() const {
     std::size_t total = m_interner.bytes() + m_maps.size() * sizeof(MapObj) +
                         m_generic.size() * sizeof(GenericMap) +
+                        m_indices.capacity() * sizeof(U64Map<std::uint64_t>) +
                         m_segments.size() * sizeof(Segment) + m_pool.size() * sizeof(Entry) +
                         m_nodes.size() * sizeof(NameNode) + m_children.bytes();
-    for (const GenericMap& g : m_generic)
-        total += g.index.bytes();
+    for (const auto& index : m_indices)
+        total += index.bytes();
     return total;
 }
 
@@ -213,7 +159,7 @@ void Maps::set_pairs(std::size_t index, const Obj* pairs, std::size_t count) {
             } else {
                 map.form = Form::Generic;
                 map.first = m_generic.size();
-                m_generic.emplace_back();
+                m_generic.push_back(GenericMap{});
             }
         }
         if (map.form == Form::Record) {
@@ -293,7 +239,7 @@ void Maps::to_generic(MapObj& map) {
     const std::uint64_t first = map.first;
     map.form = Form::Generic;
     map.first = m_generic.size();
-    m_generic.emplace_back();
+    m_generic.push_back(GenericMap{});
     for (std::uint32_t i = 0; i < count; ++i)
         generic_set(map.first, names[i], Obj::of(m_rows->cell(first + i)));
 }
@@ -325,8 +271,8 @@ void Maps::generic_set(std::size_t generic, std::uint64_t key, Obj value) {
     }
     m_pool.push_back({key, value});
     ++map.size;
-    if (map.index.size() > 0)
-        map.index.insert(key, m_pool.size() - 1);
+    if (map.index != kNone)
+        m_indices[map.index].insert(key, m_pool.size() - 1);
 }
 
 // The pool position of the key's entry, or kNil.
@@ -335,10 +281,10 @@ std::uint64_t Maps::generic_find(GenericMap& map, std::uint64_t key) {
         return kNil;
     if (map.ascending && is_small_int(key) && Cell::from_bits(key).small_int() > map.greatest)
         return kNil;
-    if (map.index.size() == 0 && map.size > kLinearLimit)
+    if (map.index == kNone && map.size > kLinearLimit)
         build_index(map);
-    if (map.index.size() > 0) {
-        const std::uint64_t* at = map.index.find(key);
+    if (map.index != kNone) {
+        const std::uint64_t* at = m_indices[map.index].find(key);
         return at ? *at : kNil;
     }
     if (!(map.key_bits & bloom_bit(key)))
@@ -353,8 +299,10 @@ std::uint64_t Maps::generic_find(GenericMap& map, std::uint64_t key) {
 }
 
 void Maps::build_index(GenericMap& map) {
-    for_each(map, [this, &map](const Entry& e) {
-        map.index.insert(e.key, static_cast<std::uint64_t>(&e - m_pool.data()));
+    map.index = static_cast<std::uint32_t>(m_indices.size());
+    U64Map<std::uint64_t>& index = m_indices.emplace_back();
+    for_each(map, [this, &index](const Entry& e) {
+        index.insert(e.key, static_cast<std::uint64_t>(&e - m_pool.data()));
     });
 }
 

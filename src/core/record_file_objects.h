@@ -3,6 +3,7 @@
 // The reader's object model: stack items, the memo table, the maps a stream builds, and the
 // rows they become.
 
+#include "core/flat_map.h"
 #include "core/pod_array.h"
 #include "core/record_file.h"
 #include "core/record_rows.h"
@@ -52,82 +53,6 @@ struct Obj {
     std::size_t map_index() const { return static_cast<std::size_t>(bits >> Cell::kTagBits); }
     Cell cell() const { return Cell::from_bits(bits); }
 };
-
-// An open-addressing hash table of plain keys and values, never more than half full. Hashes
-// are scrambled with a per-process seed, so keys chosen by an outsider cannot be made to
-// crowd one probe sequence. Traits give hash(key) and empty(), a key no entry ever has.
-template <typename Key, typename Value, typename Traits> class FlatMap {
-public:
-    std::size_t size() const { return m_count; }
-    std::size_t bytes() const { return m_slots.capacity() * sizeof(Slot); }
-
-    Value* find(const Key& key) {
-        if (m_count == 0)
-            return nullptr;
-        for (std::size_t i = Traits::hash(key) & m_mask;; i = (i + 1) & m_mask) {
-            Slot& slot = m_slots[i];
-            if (slot.key == key)
-                return &slot.value;
-            if (slot.key == Traits::empty())
-                return nullptr;
-        }
-    }
-    // The value under key, inserted as `value` when missing; second tells whether it was.
-    std::pair<Value*, bool> insert(const Key& key, const Value& value) {
-        if (2 * (m_count + 1) > m_slots.size())
-            rehash(m_slots.size() < 8 ? 16 : 2 * m_slots.size());
-        for (std::size_t i = Traits::hash(key) & m_mask;; i = (i + 1) & m_mask) {
-            Slot& slot = m_slots[i];
-            if (slot.key == key)
-                return {&slot.value, false};
-            if (slot.key == Traits::empty()) {
-                slot = {key, value};
-                ++m_count;
-                return {&slot.value, true};
-            }
-        }
-    }
-    // Gives the memory back, so that clearing costs nothing however large the table was.
-    void clear() {
-        m_slots.release();
-        m_count = 0;
-        m_mask = 0;
-    }
-
-private:
-    struct Slot {
-        Key key;
-        Value value;
-    };
-
-    void rehash(std::size_t slots) {
-        PodArray<Slot> old = std::move(m_slots);
-        m_slots = {};
-        Slot* fresh = m_slots.extend(slots);
-        for (std::size_t i = 0; i < slots; ++i)
-            fresh[i].key = Traits::empty();
-        m_mask = slots - 1;
-        for (std::size_t i = 0; i < old.size(); ++i) {
-            if (old[i].key == Traits::empty())
-                continue;
-            std::size_t j = Traits::hash(old[i].key) & m_mask;
-            while (!(m_slots[j].key == Traits::empty()))
-                j = (j + 1) & m_mask;
-            m_slots[j] = old[i];
-        }
-    }
-
-    PodArray<Slot> m_slots;
-    std::size_t m_count = 0;
-    std::size_t m_mask = 0;
-};
-
-// Traits of a table keyed by 64-bit values that are never all ones.
-struct U64Traits {
-    static std::size_t hash(std::uint64_t key) { return scramble_hash(key); }
-    static constexpr std::uint64_t empty() { return ~std::uint64_t{0}; }
-};
-template <typename Value> using U64Map = FlatMap<std::uint64_t, Value, U64Traits>;
 
 // The memo table. The indices that 0x94 hands out are dense, and so are explicit indices that
 // follow them closely; the others are kept apart.
@@ -216,12 +141,12 @@ struct GenericMap {
     std::int64_t greatest = 0; // the last key, while the keys are ascending small integers
     bool ascending = true;
     // Once the map is a row's record: its cells, field names and size as a RecordSet entry.
-    bool built = false;
-    std::uint32_t built_node = 0;
     std::uint64_t built_first = 0;
     std::uint64_t built_bytes = 0;
-    // The key index, once the map is large and searched.
-    U64Map<std::uint64_t> index;
+    std::uint32_t built_node = 0;
+    bool built = false;
+    // The key index, once the map is large and searched: its place among the indices.
+    std::uint32_t index = kNone;
 };
 
 struct Segment {
@@ -291,7 +216,8 @@ private:
     RecordRows* m_rows;
     Interner m_interner;
     PodArray<MapObj> m_maps;
-    std::vector<GenericMap> m_generic;
+    PodArray<GenericMap> m_generic;
+    std::vector<U64Map<std::uint64_t>> m_indices;
     PodArray<Segment> m_segments;
     PodArray<Entry> m_pool;
     PodArray<NameNode> m_nodes;

@@ -276,6 +276,8 @@ private:
             const Obj top = m_stack.back();
             if (!top.is_map())
                 fail("the file's object is not a map");
+            // The memo is done with; its room goes to the rows.
+            m_memo.clear();
             std::size_t built = 0;
             m_maps.build_rows(top.map_index(), expansion_budget(m_size), [&] {
                 if (++built % kCheckEvery == 0)

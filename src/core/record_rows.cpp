@@ -1,5 +1,6 @@
 #include "core/record_rows.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace qm {
@@ -13,6 +14,8 @@ Value to_value(const ValueView& view) {
 }
 
 namespace {
+
+constexpr std::uint32_t kNoList = static_cast<std::uint32_t>(-1);
 
 std::uint64_t read_u64(const char* p) {
     std::uint64_t v;
@@ -108,28 +111,31 @@ void RecordRows::shrink_to_fit() {
     m_row_lists.shrink_to_fit();
 }
 
-std::size_t RecordRows::field_list_hash(const FieldList& names) const {
-    std::size_t h = names.size();
+std::uint64_t RecordRows::field_list_hash(const FieldList& names) {
+    std::uint64_t h = names.size();
     for (const auto& name : names)
-        h = h * 31 + std::hash<std::string>{}(name);
-    return scramble_hash(h);
+        h = scramble_hash(h ^ keyed_hash(name));
+    // All ones marks an empty slot of the table.
+    return h == U64Traits::empty() ? 0 : h;
 }
 
 std::uint32_t RecordRows::add_field_list(FieldList names) {
-    const std::size_t hash = field_list_hash(names);
-    auto& ids = m_lists_by_hash[hash];
-    for (std::uint32_t id : ids)
-        if (m_field_lists[id] == names)
-            return id;
+    const std::uint64_t hash = field_list_hash(names);
+    const std::uint32_t* last = m_lists_by_hash.find(hash);
+    for (std::uint32_t other = last ? *last : kNoList; other != kNoList;
+         other = m_earlier_list[other])
+        if (m_field_lists[other] == names)
+            return other;
     if (names.size() > 1) {
-        std::unordered_map<std::string_view, bool> seen;
-        for (const auto& name : names)
-            if (!seen.emplace(name, true).second)
-                throw std::invalid_argument("a field list names \"" + name + "\" twice");
+        std::vector<std::string_view> sorted(names.begin(), names.end());
+        std::sort(sorted.begin(), sorted.end());
+        if (auto twice = std::adjacent_find(sorted.begin(), sorted.end()); twice != sorted.end())
+            throw std::invalid_argument("a field list names \"" + std::string(*twice) + "\" twice");
     }
     const auto id = static_cast<std::uint32_t>(m_field_lists.size());
+    m_earlier_list.push_back(last ? *last : kNoList);
+    *m_lists_by_hash.insert(hash, id).first = id;
     m_field_lists.push_back(std::move(names));
-    ids.push_back(id);
     return id;
 }
 

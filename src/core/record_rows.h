@@ -4,6 +4,7 @@
 // and the record-file reader.
 
 #include "core/employee_record.h"
+#include "core/flat_map.h"
 #include "core/pod_array.h"
 
 #include <cstddef>
@@ -11,7 +12,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -158,7 +158,7 @@ public:
 
 private:
     Cell store_long_text(std::string_view text);
-    std::size_t field_list_hash(const FieldList& names) const;
+    static std::uint64_t field_list_hash(const FieldList& names);
 
     PodArray<char> m_arena;
     PodArray<Cell> m_cells;
@@ -166,8 +166,10 @@ private:
     PodArray<std::uint64_t> m_first_cells;
     PodArray<std::uint32_t> m_row_lists;
     std::vector<FieldList> m_field_lists;
-    // Field list ids by the hash of their names.
-    std::unordered_map<std::size_t, std::vector<std::uint32_t>> m_lists_by_hash;
+    // Field list ids by the hash of their names: the last list added under a hash, and for
+    // each list the one added under the same hash before it.
+    U64Map<std::uint32_t> m_lists_by_hash;
+    PodArray<std::uint32_t> m_earlier_list;
     // The list add() used last, tried first for the next record.
     std::uint32_t m_last_list = 0;
     bool m_keys_ascending = true;

@@ -17,6 +17,7 @@ namespace qm {
 template <typename Key, typename Value, typename Traits> class FlatMap {
 public:
     std::size_t size() const { return m_count; }
+    void set_limit(GrowthLimit* limit) { m_slots.set_limit(limit); }
     std::size_t bytes() const { return m_slots.capacity() * sizeof(Slot); }
 
     Value* find(const Key& key) {
@@ -58,20 +59,24 @@ private:
         Value value;
     };
 
+    // The new table is made while the old one is still there, so that a limit sees both.
     void rehash(std::size_t count) {
-        PodArray<Slot> old = std::move(m_slots);
-        Slot* fresh = m_slots.extend(count);
+        PodArray<Slot> fresh;
+        fresh.set_limit(m_slots.limit());
+        Slot* table = fresh.extend(count);
         for (std::size_t i = 0; i < count; ++i)
-            fresh[i].key = Traits::empty();
-        m_mask = count - 1;
-        for (std::size_t i = 0; i < old.size(); ++i) {
-            if (old[i].key == Traits::empty())
+            table[i].key = Traits::empty();
+        const std::size_t mask = count - 1;
+        for (std::size_t i = 0; i < m_slots.size(); ++i) {
+            if (m_slots[i].key == Traits::empty())
                 continue;
-            std::size_t j = Traits::hash(old[i].key) & m_mask;
-            while (!(m_slots[j].key == Traits::empty()))
-                j = (j + 1) & m_mask;
-            m_slots[j] = old[i];
+            std::size_t j = Traits::hash(m_slots[i].key) & mask;
+            while (!(table[j].key == Traits::empty()))
+                j = (j + 1) & mask;
+            table[j] = m_slots[i];
         }
+        m_slots = std::move(fresh);
+        m_mask = mask;
     }
 
     PodArray<Slot> m_slots;

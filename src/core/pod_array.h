@@ -12,6 +12,17 @@
 
 namespace qm {
 
+// Asked before an array grows, with the bytes of the items it is about to hold beyond its
+// size: a reader that must not hold more than a budget throws from here to refuse its input.
+// The array is left as it was.
+class GrowthLimit {
+public:
+    virtual void will_take(std::size_t bytes) = 0;
+
+protected:
+    ~GrowthLimit() = default;
+};
+
 namespace detail {
 // Storage of `new_bytes` that keeps the first `keep_bytes` of `old` (of `old_bytes`, mapped or
 // not), or nullptr. Buffers of a megabyte or more are pages of their own, grown with mremap.
@@ -24,7 +35,8 @@ void free_pod_storage(void* p, std::size_t bytes, bool mapped);
 // the system moves by its page tables when it grows, instead of copying it: its old and new
 // places are never both resident, and the part beyond its size is never touched. (The heap's
 // realloc would do this only while the allocator happens to map such buffers apart.) New
-// items are uninitialised.
+// items are uninitialised. An array may be given a GrowthLimit; it stays with the array and is
+// not copied or moved with its items.
 template <typename T> class PodArray {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
 
@@ -50,6 +62,9 @@ public:
         return *this;
     }
     ~PodArray() { detail::free_pod_storage(m_data, m_capacity * sizeof(T), m_mapped); }
+
+    void set_limit(GrowthLimit* limit) { m_limit = limit; }
+    GrowthLimit* limit() const { return m_limit; }
 
     std::size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
@@ -101,7 +116,11 @@ public:
     }
 
 private:
+    // The limit is asked for the items about to be written; the room beyond them is only
+    // address space until it is written.
     void grow(std::size_t needed) {
+        if (m_limit)
+            m_limit->will_take((needed - m_size) * sizeof(T));
         std::size_t capacity = m_capacity + m_capacity / 2 + 16;
         resize_storage(std::max(capacity, needed));
     }
@@ -122,6 +141,7 @@ private:
     std::size_t m_size = 0;
     std::size_t m_capacity = 0;
     bool m_mapped = false;
+    GrowthLimit* m_limit = nullptr;
 };
 
 } // namespace qm

@@ -83,6 +83,7 @@ std::uint64_t Interner::canonical(Obj key, const RecordRows& rows) {
     const bool text = cell.is_text();
     if (!text && cell.tag() != Cell::kLargeInt)
         return key.bits;
+    m_used = true;
     auto& recent = m_recent[(key.bits >> Cell::kTagBits) % kRecent];
     if (recent.first == key.bits)
         return recent.second;
@@ -114,10 +115,26 @@ std::uint64_t Interner::canonical(Obj key, const RecordRows& rows) {
 }
 
 void Interner::clear() {
+    if (!m_used)
+        return;
+    m_used = false;
     for (auto& r : m_recent)
         r = {0, 0};
     m_by_place.clear();
     m_by_content.clear();
+}
+
+void Maps::set_limit(GrowthLimit* limit) {
+    m_limit = limit;
+    m_interner.set_limit(limit);
+    m_maps.set_limit(limit);
+    m_generic.set_limit(limit);
+    m_segments.set_limit(limit);
+    m_pool.set_limit(limit);
+    m_nodes.set_limit(limit);
+    m_children.set_limit(limit);
+    for (auto& index : m_indices)
+        index.set_limit(limit);
 }
 
 void Maps::clear() {
@@ -301,6 +318,7 @@ std::uint64_t Maps::generic_find(GenericMap& map, std::uint64_t key) {
 void Maps::build_index(GenericMap& map) {
     map.index = static_cast<std::uint32_t>(m_indices.size());
     U64Map<std::uint64_t>& index = m_indices.emplace_back();
+    index.set_limit(m_limit);
     for_each(map, [this, &index](const Entry& e) {
         index.insert(e.key, static_cast<std::uint64_t>(&e - m_pool.data()));
     });

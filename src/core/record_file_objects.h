@@ -77,6 +77,10 @@ public:
     }
     void clear();
     std::size_t bytes() const { return m_dense.size() * sizeof(Obj) + m_sparse.bytes(); }
+    void set_limit(GrowthLimit* limit) {
+        m_dense.set_limit(limit);
+        m_sparse.set_limit(limit);
+    }
 
 private:
     const Obj* get_sparse(std::uint64_t index) const;
@@ -94,9 +98,14 @@ public:
     std::uint64_t canonical(Obj key, const RecordRows& rows);
     void clear();
     std::size_t bytes() const { return m_by_place.bytes() + m_by_content.bytes(); }
+    void set_limit(GrowthLimit* limit) {
+        m_by_place.set_limit(limit);
+        m_by_content.set_limit(limit);
+    }
 
 private:
     static constexpr std::size_t kRecent = 64;
+    bool m_used = false;
     std::pair<std::uint64_t, std::uint64_t> m_recent[kRecent] = {};
     U64Map<std::uint64_t> m_by_place;
     // Canonical keys by the hash of their content; equal hashes of unequal contents are kept
@@ -170,6 +179,8 @@ public:
     explicit Maps(RecordRows& rows) : m_rows(&rows) { clear(); }
     // The rows that texts and records go into from now on.
     void use_rows(RecordRows& rows) { m_rows = &rows; }
+    // The limit every table of the maps asks before it grows.
+    void set_limit(GrowthLimit* limit);
 
     std::size_t create() {
         m_maps.push_back(MapObj{});
@@ -214,6 +225,7 @@ private:
     }
 
     RecordRows* m_rows;
+    GrowthLimit* m_limit = nullptr;
     Interner m_interner;
     PodArray<MapObj> m_maps;
     PodArray<GenericMap> m_generic;

@@ -100,12 +100,20 @@ constexpr std::size_t kReleaseStep = std::size_t{4} << 20;
 // Every text is copied into the rows' arena as soon as it is read, so nothing refers to the
 // input behind the current opcode, and an input read from a file is given back as the reading
 // moves on.
-class Decoder {
+class Decoder : private GrowthLimit {
 public:
     Decoder(std::string_view in, const std::function<void(std::size_t)>* release)
         : m_data(reinterpret_cast<const unsigned char*>(in.data())), m_size(in.size()),
           m_limit(in.size()), m_budget(reading_budget(in.size())), m_release(release),
-          m_maps(m_result) {}
+          m_maps(m_result) {
+        // Every table asks before it grows, so the budget holds at every step.
+        m_result.set_growth_limit(this);
+        m_scratch.set_growth_limit(this);
+        m_stack.set_limit(this);
+        m_marks.set_limit(this);
+        m_memo.set_limit(this);
+        m_maps.set_limit(this);
+    }
 
     RecordRows run() {
         if (m_size == 0)
@@ -126,6 +134,7 @@ public:
         }
         if (!m_complete)
             fail("no stream in the file is complete");
+        m_result.set_growth_limit(nullptr);
         m_result.shrink_to_fit();
         return std::move(m_result);
     }
@@ -138,15 +147,17 @@ private:
                m_result.memory_bytes() + m_scratch.memory_bytes();
     }
 
+    void will_take(std::size_t bytes) override { check(bytes); }
+
     // Fails once what the reader holds, and `more` that it is about to take, exceed the budget.
     void check(std::size_t more) {
         const std::size_t now = held() + more;
-        if (now > m_peak)
-            m_peak = now;
         if (now > m_budget)
             fail("reading the file would take more than %zu bytes of memory, too many for a "
                  "file of this size",
                  m_budget);
+        if (now > m_peak)
+            m_peak = now;
         if (m_release && m_op_pos >= m_released + kReleaseStep) {
             m_released = m_op_pos;
             (*m_release)(m_released);

@@ -111,6 +111,16 @@ void RecordRows::shrink_to_fit() {
     m_row_lists.shrink_to_fit();
 }
 
+void RecordRows::set_growth_limit(GrowthLimit* limit) {
+    m_arena.set_limit(limit);
+    m_cells.set_limit(limit);
+    m_keys.set_limit(limit);
+    m_first_cells.set_limit(limit);
+    m_row_lists.set_limit(limit);
+    m_lists_by_hash.set_limit(limit);
+    m_earlier_list.set_limit(limit);
+}
+
 std::uint64_t RecordRows::field_list_hash(const FieldList& names) {
     std::uint64_t h = names.size();
     for (const auto& name : names)
@@ -187,7 +197,16 @@ RecordRows RecordRows::from_record_set(const RecordSet& records) {
 }
 
 void RecordRows::clear() {
-    *this = RecordRows();
+    m_arena.clear();
+    m_cells.clear();
+    m_keys.clear();
+    m_first_cells.clear();
+    m_row_lists.clear();
+    m_field_lists.clear();
+    m_lists_by_hash.clear();
+    m_earlier_list.clear();
+    m_last_list = 0;
+    m_keys_ascending = true;
 }
 
 std::size_t RecordRows::find_field(std::size_t row, std::string_view name) const {
@@ -223,13 +242,19 @@ RecordSet RecordRows::to_record_set() const {
 }
 
 std::size_t RecordRows::memory_bytes() const {
+    // A heap block of its own costs about this much beside its bytes.
+    constexpr std::size_t kBlock = 16;
     std::size_t bytes =
         m_arena.size() + m_cells.size() * sizeof(Cell) +
         m_keys.size() * (sizeof(std::int64_t) + sizeof(std::uint64_t) + sizeof(std::uint32_t)) +
-        m_field_lists.size() * sizeof(FieldList);
-    for (const auto& list : m_field_lists)
+        m_field_lists.capacity() * sizeof(FieldList) +
+        m_earlier_list.size() * sizeof(std::uint32_t) + m_lists_by_hash.bytes();
+    for (const auto& list : m_field_lists) {
+        bytes += list.capacity() * sizeof(std::string) + kBlock;
         for (const auto& name : list)
-            bytes += sizeof(std::string) + name.size();
+            if (name.capacity() >= sizeof(std::string))
+                bytes += name.capacity() + 1 + kBlock;
+    }
     return bytes;
 }
 

@@ -121,6 +121,7 @@ public:
     void add_row(std::int64_t key, std::uint32_t list, std::span<const ValueView> values);
     void add(std::int64_t key, const EmployeeRecord& record);
     static RecordRows from_record_set(const RecordSet& records);
+    // Removes every row and value; the arrays keep their room.
     void clear();
 
     // Cells, for a reader that assembles rows itself (the record-file reader): values are
@@ -149,6 +150,8 @@ public:
     void add_row_over(std::int64_t key, std::uint32_t list, std::size_t first_cell);
     void reserve_rows(std::size_t rows);
     void shrink_to_fit();
+    // The limit every array of the table asks before it grows; null for none.
+    void set_growth_limit(GrowthLimit* limit);
 
     // The bytes the table's contents take: texts, cells, rows and field lists.
     std::size_t memory_bytes() const;

@@ -49,14 +49,17 @@ public:
     // The row's values, in column order.
     std::vector<Value> values() const;
     const std::vector<std::string>& columns() const { return m_columns; }
+    // The same for every row of one read and different for every read, so that what is worked
+    // out from the columns once can serve the whole read.
+    std::uint64_t read_id() const { return m_read_id; }
 
 private:
     friend class Database;
-    RowView(sqlite3_stmt* statement, const std::vector<std::string>& columns)
-        : m_statement(statement), m_columns(columns) {}
+    RowView(sqlite3_stmt* statement, const std::vector<std::string>& columns);
 
     sqlite3_stmt* m_statement;
     const std::vector<std::string>& m_columns;
+    std::uint64_t m_read_id;
 };
 
 class Database {

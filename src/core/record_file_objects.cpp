@@ -142,6 +142,7 @@ void Maps::clear() {
     m_maps.clear();
     m_generic.clear();
     m_indices.clear();
+    m_index_bytes = 0;
     m_segments.clear();
     m_pool.clear();
     m_nodes.clear();
@@ -154,9 +155,7 @@ std::size_t Maps::bytes() const {
                         m_generic.size() * sizeof(GenericMap) +
                         m_indices.capacity() * sizeof(U64Map<std::uint64_t>) +
                         m_segments.size() * sizeof(Segment) + m_pool.size() * sizeof(Entry) +
-                        m_nodes.size() * sizeof(NameNode) + m_children.bytes();
-    for (const auto& index : m_indices)
-        total += index.bytes();
+                        m_nodes.size() * sizeof(NameNode) + m_children.bytes() + m_index_bytes;
     return total;
 }
 
@@ -289,7 +288,7 @@ void Maps::generic_set(std::size_t generic, std::uint64_t key, Obj value) {
     m_pool.push_back({key, value});
     ++map.size;
     if (map.index != kNone)
-        m_indices[map.index].insert(key, m_pool.size() - 1);
+        index_insert(map.index, key, m_pool.size() - 1);
 }
 
 // The pool position of the key's entry, or kNil.
@@ -316,12 +315,19 @@ std::uint64_t Maps::generic_find(GenericMap& map, std::uint64_t key) {
 }
 
 void Maps::build_index(GenericMap& map) {
-    map.index = static_cast<std::uint32_t>(m_indices.size());
-    U64Map<std::uint64_t>& index = m_indices.emplace_back();
-    index.set_limit(m_limit);
-    for_each(map, [this, &index](const Entry& e) {
-        index.insert(e.key, static_cast<std::uint64_t>(&e - m_pool.data()));
+    const auto id = static_cast<std::uint32_t>(m_indices.size());
+    m_indices.emplace_back().set_limit(m_limit);
+    map.index = id;
+    for_each(map, [this, id](const Entry& e) {
+        index_insert(id, e.key, static_cast<std::uint64_t>(&e - m_pool.data()));
     });
+}
+
+void Maps::index_insert(std::uint32_t id, std::uint64_t key, std::uint64_t position) {
+    U64Map<std::uint64_t>& index = m_indices[id];
+    const std::size_t before = index.bytes();
+    index.insert(key, position);
+    m_index_bytes += index.bytes() - before;
 }
 
 std::uint32_t Maps::list_of(std::uint32_t node) {

@@ -205,6 +205,7 @@ private:
     void generic_set(std::size_t generic, std::uint64_t key, Obj value);
     std::uint64_t generic_find(GenericMap& map, std::uint64_t key);
     void build_index(GenericMap& map);
+    void index_insert(std::uint32_t index, std::uint64_t key, std::uint64_t position);
     std::uint32_t child(std::uint32_t node, std::uint64_t name);
     std::uint32_t list_of(std::uint32_t node);
     // A row's record: its first cell, field list and size as a RecordSet entry.
@@ -230,6 +231,7 @@ private:
     PodArray<MapObj> m_maps;
     PodArray<GenericMap> m_generic;
     std::vector<U64Map<std::uint64_t>> m_indices;
+    std::size_t m_index_bytes = 0; // what the indices hold, kept up to date as they grow
     PodArray<Segment> m_segments;
     PodArray<Entry> m_pool;
     PodArray<NameNode> m_nodes;

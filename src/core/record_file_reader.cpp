@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -425,14 +426,16 @@ std::size_t expansion_budget(std::size_t size) {
 namespace detail {
 
 RowsResult decode_rows(std::string_view bytes, const std::function<void(std::size_t)>* release) {
-    Decoder decoder(bytes, release);
+    std::optional<Decoder> decoder;
+    auto peak = [&decoder] { return decoder ? decoder->peak() : 0; };
     try {
-        RecordRows rows = decoder.run();
-        return {std::move(rows), {}, decoder.peak()};
+        decoder.emplace(bytes, release);
+        RecordRows rows = decoder->run();
+        return {std::move(rows), {}, peak()};
     } catch (const Unreadable& e) {
-        return {std::nullopt, e.reason, decoder.peak()};
+        return {std::nullopt, e.reason, peak()};
     } catch (const std::bad_alloc&) {
-        return {std::nullopt, "there is not enough memory to read the file", decoder.peak()};
+        return {std::nullopt, "there is not enough memory to read the file", peak()};
     }
 }
 

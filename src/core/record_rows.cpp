@@ -23,6 +23,17 @@ std::uint64_t read_u64(const char* p) {
     return v;
 }
 
+// What a field list takes on the heap: its array of names and the names too long to be kept
+// inside their strings, each block with what the allocator keeps beside it.
+std::size_t heap_bytes(const RecordRows::FieldList& names) {
+    constexpr std::size_t kBlock = 16;
+    std::size_t bytes = names.capacity() * sizeof(std::string) + kBlock;
+    for (const auto& name : names)
+        if (name.capacity() >= sizeof(std::string))
+            bytes += name.capacity() + 1 + kBlock;
+    return bytes;
+}
+
 ValueView view_of(const Value& value) {
     if (const auto* n = std::get_if<std::int64_t>(&value))
         return *n;
@@ -145,6 +156,7 @@ std::uint32_t RecordRows::add_field_list(FieldList names) {
     const auto id = static_cast<std::uint32_t>(m_field_lists.size());
     m_earlier_list.push_back(last ? *last : kNoList);
     *m_lists_by_hash.insert(hash, id).first = id;
+    m_list_bytes += heap_bytes(names);
     m_field_lists.push_back(std::move(names));
     return id;
 }
@@ -205,6 +217,7 @@ void RecordRows::clear() {
     m_field_lists.clear();
     m_lists_by_hash.clear();
     m_earlier_list.clear();
+    m_list_bytes = 0;
     m_last_list = 0;
     m_keys_ascending = true;
 }
@@ -242,20 +255,10 @@ RecordSet RecordRows::to_record_set() const {
 }
 
 std::size_t RecordRows::memory_bytes() const {
-    // A heap block of its own costs about this much beside its bytes.
-    constexpr std::size_t kBlock = 16;
-    std::size_t bytes =
-        m_arena.size() + m_cells.size() * sizeof(Cell) +
-        m_keys.size() * (sizeof(std::int64_t) + sizeof(std::uint64_t) + sizeof(std::uint32_t)) +
-        m_field_lists.capacity() * sizeof(FieldList) +
-        m_earlier_list.size() * sizeof(std::uint32_t) + m_lists_by_hash.bytes();
-    for (const auto& list : m_field_lists) {
-        bytes += list.capacity() * sizeof(std::string) + kBlock;
-        for (const auto& name : list)
-            if (name.capacity() >= sizeof(std::string))
-                bytes += name.capacity() + 1 + kBlock;
-    }
-    return bytes;
+    return m_arena.size() + m_cells.size() * sizeof(Cell) +
+           m_keys.size() * (sizeof(std::int64_t) + sizeof(std::uint64_t) + sizeof(std::uint32_t)) +
+           m_field_lists.capacity() * sizeof(FieldList) +
+           m_earlier_list.size() * sizeof(std::uint32_t) + m_lists_by_hash.bytes() + m_list_bytes;
 }
 
 bool operator==(const RecordRows& a, const RecordRows& b) {

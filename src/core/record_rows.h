@@ -173,6 +173,8 @@ private:
     // each list the one added under the same hash before it.
     U64Map<std::uint32_t> m_lists_by_hash;
     PodArray<std::uint32_t> m_earlier_list;
+    // What the field lists' own vectors and names take on the heap.
+    std::size_t m_list_bytes = 0;
     // The list add() used last, tried first for the next record.
     std::uint32_t m_last_list = 0;
     bool m_keys_ascending = true;

@@ -15,7 +15,7 @@
 #include "gui/import_data_page.h"
 #include "gui/main_window.h"
 #include "gui/record_table_model.h"
-#include "process_memory.h"
+#include "support/process_memory.h"
 
 #include <QDir>
 #include <QFile>
@@ -249,11 +249,11 @@ int preview_memory(const char* path) {
     NullConsole console;
     ImportBench import(QString::fromLocal8Bit(path));
     QCoreApplication::processEvents();
-    const long base_kb = bench::current_rss_kb();
-    bench::reset_peak_rss();
+    const long base_kb = test::current_rss_kb();
+    test::reset_peak_rss();
     import.page().select_file();
     QCoreApplication::processEvents();
-    std::printf("preview_kb=%ld rows=%d\n", bench::peak_rss_kb() - base_kb,
+    std::printf("preview_kb=%ld rows=%d\n", test::peak_rss_kb() - base_kb,
                 import.page().model()->rowCount());
     return 0;
 }

@@ -6,7 +6,7 @@
 //   bench_record_file --round FILE                one round of the comparison, in a fresh process
 
 #include "core/record_file.h"
-#include "process_memory.h"
+#include "support/process_memory.h"
 #include "support/realistic_rows.h"
 
 #include <benchmark/benchmark.h>
@@ -100,12 +100,12 @@ double ms_since(std::chrono::steady_clock::time_point start) {
 //   decode_warm   ms of a second read, after the first records were freed
 int round(const std::string& path) {
     const std::string out = path + ".out";
-    const long base_kb = bench::current_rss_kb();
-    bench::reset_peak_rss();
+    const long base_kb = test::current_rss_kb();
+    test::reset_peak_rss();
     auto start = std::chrono::steady_clock::now();
     auto result = record_file::read_rows(path);
     const double decode_first = ms_since(start);
-    const long peak_kb = bench::peak_rss_kb() - base_kb;
+    const long peak_kb = test::peak_rss_kb() - base_kb;
     if (!result.rows) {
         std::fprintf(stderr, "unreadable: %s\n", result.reason.c_str());
         return 1;

@@ -39,14 +39,6 @@ std::optional<std::size_t> small_text_slot(std::string_view text) {
     return std::nullopt;
 }
 
-ValueView view_of(const Value& value) {
-    if (const auto* n = std::get_if<std::int64_t>(&value))
-        return *n;
-    if (const auto* s = std::get_if<std::string>(&value))
-        return std::string_view(*s);
-    return {};
-}
-
 // The writer's input: entries by index, each a key and a record of named values.
 class SetSource {
 public:

@@ -13,6 +13,14 @@ Value to_value(const ValueView& view) {
     return {};
 }
 
+ValueView view_of(const Value& value) {
+    if (const auto* n = std::get_if<std::int64_t>(&value))
+        return *n;
+    if (const auto* s = std::get_if<std::string>(&value))
+        return std::string_view(*s);
+    return {};
+}
+
 namespace {
 
 constexpr std::uint32_t kNoList = static_cast<std::uint32_t>(-1);
@@ -32,14 +40,6 @@ std::size_t heap_bytes(const RecordRows::FieldList& names) {
         if (name.capacity() >= sizeof(std::string))
             bytes += name.capacity() + 1 + kBlock;
     return bytes;
-}
-
-ValueView view_of(const Value& value) {
-    if (const auto* n = std::get_if<std::int64_t>(&value))
-        return *n;
-    if (const auto* s = std::get_if<std::string>(&value))
-        return std::string_view(*s);
-    return {};
 }
 
 } // namespace

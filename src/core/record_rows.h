@@ -20,8 +20,9 @@ namespace qm {
 // A field value read in place: empty, an integer, or a view of a UTF-8 text.
 using ValueView = std::variant<std::monostate, std::int64_t, std::string_view>;
 
-// The owned value a view stands for.
+// The owned value a view stands for, and the view of an owned value.
 Value to_value(const ValueView& view);
+ValueView view_of(const Value& value);
 
 // Many records in one table. The texts of all of them stand back to back in one arena; each
 // value is an 8-byte cell holding an integer or an empty value itself, or a text's place and

@@ -3,6 +3,7 @@
 // memory budget, checked both as the reader counts it and as the process's resident memory.
 
 #include "core/record_file.h"
+#include "support/process_memory.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -157,21 +158,6 @@ const std::vector<Shape>& shapes() {
     return list;
 }
 
-// A "Vm...:" figure of /proc/self/status in bytes.
-std::size_t status_bytes(const char* field) {
-    std::FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f)
-        return 0;
-    char line[256];
-    long kb = 0;
-    const std::size_t n = std::strlen(field);
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, field, n) == 0 && line[n] == ':')
-            std::sscanf(line + n + 1, "%ld", &kb);
-    std::fclose(f);
-    return static_cast<std::size_t>(kb) * 1024;
-}
-
 // The resident memory the call added at its peak, or nullopt where it cannot be measured: the
 // sanitizers keep memory of their own beside every allocation.
 std::optional<std::size_t> resident_peak_of(const std::function<void()>& call) {
@@ -179,17 +165,14 @@ std::optional<std::size_t> resident_peak_of(const std::function<void()>& call) {
     call();
     return std::nullopt;
 #else
-    std::FILE* reset = std::fopen("/proc/self/clear_refs", "w");
-    if (!reset) {
+    const long before = test::current_rss_kb();
+    if (!test::reset_peak_rss()) {
         call();
         return std::nullopt;
     }
-    const std::size_t before = status_bytes("VmRSS");
-    std::fputs("5", reset);
-    std::fclose(reset);
     call();
-    const std::size_t peak = status_bytes("VmHWM");
-    return peak > before ? peak - before : 0;
+    const long peak = test::peak_rss_kb();
+    return peak > before ? static_cast<std::size_t>(peak - before) * 1024 : 0;
 #endif
 }
 

@@ -2,11 +2,12 @@
 
 // The process's resident memory as the kernel counts it: the peak (VmHWM) and the current size
 // (VmRSS), in kilobytes, with the peak reset so that one step can be measured on its own.
+// Header-only and Qt-free, for the tests and the benchmarks.
 
 #include <cstdio>
 #include <cstring>
 
-namespace qm::bench {
+namespace qm::test {
 
 // A "Vm...:" line of /proc/self/status in kilobytes; 0 when it cannot be read.
 inline long status_kb(const char* field) {
@@ -41,4 +42,4 @@ inline bool reset_peak_rss() {
     return std::fclose(f) == 0 && ok;
 }
 
-} // namespace qm::bench
+} // namespace qm::test

@@ -77,14 +77,14 @@ public:
     const T& back() const { return m_data[m_size - 1]; }
 
     void push_back(const T& value) {
-        if (m_size == m_capacity)
+        if (m_size == m_capacity) [[unlikely]]
             grow(m_size + 1);
         m_data[m_size++] = value;
     }
     void pop_back() { --m_size; }
     // n more items at the end, uninitialised; gives the first of them.
     T* extend(std::size_t n) {
-        if (n > m_capacity - m_size)
+        if (n > m_capacity - m_size) [[unlikely]]
             grow(m_size + n);
         T* first = m_data + m_size;
         m_size += n;
@@ -118,7 +118,7 @@ public:
 private:
     // The limit is asked for the items about to be written; the room beyond them is only
     // address space until it is written.
-    void grow(std::size_t needed) {
+    [[gnu::noinline]] void grow(std::size_t needed) {
         if (m_limit)
             m_limit->will_take((needed - m_size) * sizeof(T));
         std::size_t capacity = m_capacity + m_capacity / 2 + 16;

@@ -101,6 +101,9 @@ std::size_t RecordRows::add_cells(std::size_t count) {
 }
 
 void RecordRows::add_row_over(std::int64_t key, std::uint32_t list, std::size_t first_cell) {
+    if (list >= m_field_lists.size() || first_cell > m_cells.size() ||
+        m_field_lists[list].size() > m_cells.size() - first_cell)
+        throw std::out_of_range("a row over cells that are not there");
     if (!m_keys.empty() && key <= m_keys.back())
         m_keys_ascending = false;
     m_keys.push_back(key);

@@ -101,7 +101,7 @@ constexpr std::size_t kReleaseStep = std::size_t{4} << 20;
 // Every text is copied into the rows' arena as soon as it is read, so nothing refers to the
 // input behind the current opcode, and an input read from a file is given back as the reading
 // moves on.
-class Decoder : private GrowthLimit {
+class Decoder final : private GrowthLimit {
 public:
     Decoder(std::string_view in, const std::function<void(std::size_t)>* release)
         : m_data(reinterpret_cast<const unsigned char*>(in.data())), m_size(in.size()),

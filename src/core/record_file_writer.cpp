@@ -1,7 +1,9 @@
 #include "core/record_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <span>
 #include <stdexcept>
@@ -17,6 +19,8 @@ constexpr std::size_t kFrameHeaderSize = 9;
 // Frames shorter than this are written without their header.
 constexpr std::size_t kSmallestHeadedFrame = 4;
 constexpr std::uint32_t kNoIndex = std::numeric_limits<std::uint32_t>::max();
+// How far the output's size runs ahead of what is written.
+constexpr std::size_t kOutputStep = 64 * 1024;
 
 // Rows share their field names, so the same name is mostly the same bytes.
 bool same_name(std::string_view a, std::string_view b) {
@@ -52,6 +56,8 @@ public:
     ValueView value(std::size_t i, std::size_t f) const {
         return view_of(m_records.at_index(i).second.at_index(f).second);
     }
+    // None known without going through the records.
+    std::size_t size_hint() const { return 0; }
 
 private:
     const RecordSet& m_records;
@@ -67,6 +73,15 @@ public:
     std::size_t field_count(std::size_t i) const { return m_rows.fields(row(i)).size(); }
     std::string_view name(std::size_t i, std::size_t f) const { return m_rows.fields(row(i))[f]; }
     ValueView value(std::size_t i, std::size_t f) const { return m_rows.value(row(i), f); }
+    // All rows take about their texts and a few bytes per value and row; for some rows, none
+    // is known without going through them.
+    std::size_t size_hint() const {
+        if (!m_all)
+            return 0;
+        const std::size_t bytes =
+            m_rows.arena_size() + 5 * m_rows.cell_count() + 16 * m_rows.size();
+        return 16 + bytes + bytes / kFrameTarget * kFrameHeaderSize + kFrameHeaderSize;
+    }
 
 private:
     std::size_t row(std::size_t i) const { return m_all ? i : m_which[i]; }
@@ -78,6 +93,8 @@ private:
 
 // A rough size of the stream, so the output grows only rarely.
 template <typename Source> std::size_t size_hint(const Source& source) {
+    if (const std::size_t known = source.size_hint())
+        return known;
     std::size_t total = 16;
     for (std::size_t i = 0; i < source.size(); ++i) {
         total += 16;
@@ -111,24 +128,38 @@ public:
         });
         put(kEnd);
         close_frame();
+        m_out.resize(m_used);
         return std::move(m_out);
     }
 
 private:
-    void put(unsigned char byte) { m_out.push_back(static_cast<char>(byte)); }
+    // Room for n more bytes at the end of the output. The output's size runs a little ahead
+    // of what is written, so that most writes are a store and a count.
+    char* room(std::size_t n) {
+        if (n > m_out.size() - m_used) [[unlikely]]
+            m_out.resize(std::max(m_used + n, m_out.size() + kOutputStep));
+        char* at = m_out.data() + m_used;
+        m_used += n;
+        return at;
+    }
+    void put(unsigned char byte) { *room(1) = static_cast<char>(byte); }
+    void put_bytes(std::string_view bytes) {
+        if (!bytes.empty())
+            std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
+    }
 
     template <typename T> void put_le(T value, std::size_t bytes) {
         char buf[8];
         auto u = static_cast<std::uint64_t>(value);
         for (std::size_t i = 0; i < bytes; ++i, u >>= 8)
             buf[i] = static_cast<char>(u & 0xFF);
-        m_out.append(buf, bytes);
+        put_bytes(std::string_view(buf, bytes));
     }
 
     void open_frame() {
         put(kFrameHeader);
-        m_out.append(8, '\0');
-        m_frame_start = m_out.size();
+        std::memset(room(8), 0, 8);
+        m_frame_start = m_used;
         m_frame_open = true;
     }
 
@@ -136,9 +167,11 @@ private:
         if (!m_frame_open)
             return;
         m_frame_open = false;
-        const std::size_t length = m_out.size() - m_frame_start;
+        const std::size_t length = m_used - m_frame_start;
         if (length < kSmallestHeadedFrame) {
-            m_out.erase(m_frame_start - kFrameHeaderSize, kFrameHeaderSize);
+            char* header = m_out.data() + m_frame_start - kFrameHeaderSize;
+            std::memmove(header, header + kFrameHeaderSize, length);
+            m_used -= kFrameHeaderSize;
             return;
         }
         auto u = static_cast<std::uint64_t>(length);
@@ -150,7 +183,7 @@ private:
     // target size ends here, and the object's first byte opens the next one.
     void begin_object() {
         if (m_frame_open) {
-            if (m_out.size() - m_frame_start < kFrameTarget)
+            if (m_used - m_frame_start < kFrameTarget)
                 return;
             close_frame();
         }
@@ -210,7 +243,7 @@ private:
             close_frame();
             put(kText32);
             put_le(text.size(), 4);
-            m_out.append(text);
+            put_bytes(text);
             open_frame();
             return store_in_memo();
         }
@@ -222,7 +255,7 @@ private:
             put(kText32);
             put_le(text.size(), 4);
         }
-        m_out.append(text);
+        put_bytes(text);
         return store_in_memo();
     }
 
@@ -297,6 +330,7 @@ private:
     }
 
     std::string m_out;
+    std::size_t m_used = 0;
     std::size_t m_frame_start = 0;
     bool m_frame_open = false;
     std::uint32_t m_memo_count = 0;

@@ -1,6 +1,11 @@
 // The import page against its yardsticks: Save All of 10,000 records beside the sqlite3 shell
 // running the same inserts one transaction each, and the preview of 100,000 records beside the
 // codec's own read of that file.
+//
+// Two modes serve scripts/bench/import_vs_sqlite.sh for the preview's memory:
+//   bench_import --write-sample FILE COUNT   writes COUNT records to FILE
+//   bench_import --preview-memory FILE       previews FILE in a fresh process and prints the
+//                                            resident memory the preview added at its peak
 
 #include "core/console.h"
 #include "core/database.h"
@@ -10,6 +15,7 @@
 #include "gui/import_data_page.h"
 #include "gui/main_window.h"
 #include "gui/record_table_model.h"
+#include "support/process_memory.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +26,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -130,14 +137,17 @@ QString in_folder(const QString& name) {
 // A signed-in main window on the import page, over a database in a temporary folder.
 class ImportBench {
 public:
-    explicit ImportBench(const RecordSet& records)
+    explicit ImportBench(const RecordSet& records) : ImportBench(in_folder("records.dat")) {
+        record_file::write_file(file(), records, nullptr);
+    }
+
+    // Over a record file that exists already.
+    explicit ImportBench(const QString& file)
         : m_db(in_folder("database.db").toStdString()),
-          m_file(in_folder("records.dat")), m_context{Installation::fixed(
-                                                          QString::fromStdString(m_db), kAdmin),
-                                                      &m_dialogs,
-                                                      {},
-                                                      false} {
-        record_file::write_file(QFile::encodeName(m_file).toStdString(), records, nullptr);
+          m_file(file), m_context{Installation::fixed(QString::fromStdString(m_db), kAdmin),
+                                  &m_dialogs,
+                                  {},
+                                  false} {
         m_dialogs.path = m_file;
         fresh_database(m_db);
         m_window = std::make_unique<MainWindow>(m_context);
@@ -231,9 +241,35 @@ BENCHMARK(BM_SqliteShell)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 BENCHMARK(BM_Preview)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_CodecRead)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
+namespace {
+
+// Prints "preview_kb=N rows=N": the resident memory that choosing FILE added, from before the
+// choice to its peak, with the page and its rows alive.
+int preview_memory(const char* path) {
+    NullConsole console;
+    ImportBench import(QString::fromLocal8Bit(path));
+    QCoreApplication::processEvents();
+    const long base_kb = test::current_rss_kb();
+    test::reset_peak_rss();
+    import.page().select_file();
+    QCoreApplication::processEvents();
+    std::printf("preview_kb=%ld rows=%d\n", test::peak_rss_kb() - base_kb,
+                import.page().model()->rowCount());
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc == 4 && std::strcmp(argv[1], "--write-sample") == 0)
+        return record_file::write_file(argv[2], make_records(std::strtoll(argv[3], nullptr, 10)),
+                                       nullptr)
+                   ? 0
+                   : 1;
     Application app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--preview-memory") == 0)
+        return preview_memory(argv[2]);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

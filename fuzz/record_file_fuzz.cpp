@@ -1,5 +1,6 @@
 // Fuzz target: any input either decodes or is unreadable with a reason, and whatever decodes
-// re-encodes to a stream that decodes to the same RecordSet and re-encodes to the same bytes.
+// re-encodes to a stream that decodes to the same RecordSet and re-encodes to the same bytes;
+// the compact rows of the input give the same records and the same bytes again.
 
 #include "core/record_file.h"
 
@@ -31,6 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (encode(*second.records) != again) {
         std::fprintf(stderr, "encoding the same records twice gave different bytes\n");
+        std::abort();
+    }
+    const auto rows = decode_rows(std::string_view(reinterpret_cast<const char*>(data), size));
+    if (!rows.rows || !(rows.rows->to_record_set() == *first.records)) {
+        std::fprintf(stderr, "the rows of the input are not its records\n");
+        std::abort();
+    }
+    if (encode_rows(*rows.rows) != again) {
+        std::fprintf(stderr, "encoding the rows gave other bytes than encoding the records\n");
         std::abort();
     }
     return 0;

@@ -22,22 +22,24 @@ int fail(const std::string& message) {
     return 1;
 }
 
-// One pair per line, so that a large file stays readable and greppable.
+// One pair per line, so that a large file stays readable and greppable. The rows are final
+// only once the file's stream has ended (a later opcode may still change a record placed
+// before), so they are written after the read, each as it is reached.
 int dump(const std::string& path) {
-    const auto result = qm::record_file::read_file(path);
-    if (!result.records) {
+    const auto result = qm::record_file::read_rows(path);
+    if (!result.rows) {
         std::cerr << "unreadable: " << result.reason << '\n';
         return 1;
     }
-    std::string out = "[";
-    bool first = true;
-    for (const auto& [key, record] : *result.records) {
-        out += first ? "\n  " : ",\n  ";
-        first = false;
-        out += qm::tools::Json::array({key, qm::tools::to_json(record)}).dump();
+    const qm::RecordRows& rows = *result.rows;
+    qm::tools::JsonWriter out(stdout);
+    out.raw("[");
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        out.raw(row == 0 ? "\n  " : ",\n  ");
+        out.row(rows, row);
     }
-    out += first ? "]\n" : "\n]\n";
-    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
+    out.raw(rows.empty() ? "]\n" : "\n]\n");
+    if (!out.flush())
         return fail("cannot write to standard output");
     return 0;
 }

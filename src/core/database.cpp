@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cctype>
 #include <memory>
 
@@ -281,6 +282,12 @@ std::optional<RecordSet> Database::select_all(bool reverse) {
         return std::nullopt;
     }
     return records;
+}
+
+RowView::RowView(sqlite3_stmt* statement, const std::vector<std::string>& columns)
+    : m_statement(statement), m_columns(columns) {
+    static std::atomic<std::uint64_t> reads{0};
+    m_read_id = ++reads;
 }
 
 ValueView RowView::view(std::size_t column) const {

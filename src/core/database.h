@@ -3,6 +3,7 @@
 // The employee store: one SQLite connection per object over the employees table.
 
 #include "core/employee_record.h"
+#include "core/record_rows.h"
 
 #include <functional>
 #include <optional>
@@ -36,9 +37,6 @@ enum class Outcome {
     MissingField,   // the record lacked a field the operation reads; nothing was written
 };
 
-// A value as the engine holds it for the current row: empty, an integer or a text.
-using ValueView = std::variant<std::monostate, std::int64_t, std::string_view>;
-
 // One row of a read in progress, valid only while the handler that receives it runs. Its
 // values are those select_all would put in the row's record.
 class RowView {
@@ -51,14 +49,17 @@ public:
     // The row's values, in column order.
     std::vector<Value> values() const;
     const std::vector<std::string>& columns() const { return m_columns; }
+    // The same for every row of one read and different for every read, so that what is worked
+    // out from the columns once can serve the whole read.
+    std::uint64_t read_id() const { return m_read_id; }
 
 private:
     friend class Database;
-    RowView(sqlite3_stmt* statement, const std::vector<std::string>& columns)
-        : m_statement(statement), m_columns(columns) {}
+    RowView(sqlite3_stmt* statement, const std::vector<std::string>& columns);
 
     sqlite3_stmt* m_statement;
     const std::vector<std::string>& m_columns;
+    std::uint64_t m_read_id;
 };
 
 class Database {

@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
+#include <random>
+#include <utility>
 
 namespace qm {
 
@@ -14,6 +17,64 @@ std::size_t scramble_hash(std::size_t hash) noexcept {
     x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
     x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
     return static_cast<std::size_t>(x ^ (x >> 31));
+}
+
+namespace {
+
+std::uint64_t rotl(std::uint64_t x, int b) {
+    return (x << b) | (x >> (64 - b));
+}
+
+} // namespace
+
+// SipHash-1-3.
+std::uint64_t keyed_hash(std::string_view bytes) {
+    static const auto key = [] {
+        std::random_device device;
+        const std::uint64_t k0 = (std::uint64_t{device()} << 32) ^ device();
+        const std::uint64_t k1 = (std::uint64_t{device()} << 32) ^ device();
+        return std::pair{k0, k1};
+    }();
+    std::uint64_t v0 = key.first ^ 0x736f6d6570736575ULL;
+    std::uint64_t v1 = key.second ^ 0x646f72616e646f6dULL;
+    std::uint64_t v2 = key.first ^ 0x6c7967656e657261ULL;
+    std::uint64_t v3 = key.second ^ 0x7465646279746573ULL;
+    auto round = [&] {
+        v0 += v1;
+        v1 = rotl(v1, 13);
+        v1 ^= v0;
+        v0 = rotl(v0, 32);
+        v2 += v3;
+        v3 = rotl(v3, 16);
+        v3 ^= v2;
+        v0 += v3;
+        v3 = rotl(v3, 21);
+        v3 ^= v0;
+        v2 += v1;
+        v1 = rotl(v1, 17);
+        v1 ^= v2;
+        v2 = rotl(v2, 32);
+    };
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+    for (; n - i >= 8; i += 8) {
+        std::uint64_t m;
+        std::memcpy(&m, bytes.data() + i, 8);
+        v3 ^= m;
+        round();
+        v0 ^= m;
+    }
+    std::uint64_t last = std::uint64_t{n & 0xFF} << 56;
+    for (std::size_t k = 0; i + k < n; ++k)
+        last |= std::uint64_t{static_cast<unsigned char>(bytes[i + k])} << (8 * k);
+    v3 ^= last;
+    round();
+    v0 ^= last;
+    v2 ^= 0xFF;
+    round();
+    round();
+    round();
+    return v0 ^ v1 ^ v2 ^ v3;
 }
 
 std::string display_text(const Value& v) {

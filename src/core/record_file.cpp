@@ -1,4 +1,5 @@
 #include "core/record_file.h"
+#include "core/record_file_objects.h"
 
 #include "core/private_files.h"
 
@@ -12,17 +13,12 @@
 #include <string_view>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace qm::record_file {
 namespace {
-
-// Closes a C stream when it goes out of scope.
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 std::string errno_text(int err) {
     return std::strerror(err);
@@ -130,50 +126,141 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
-} // namespace
-
-DecodeResult read_file(const std::string& path) {
-    File file(std::fopen(path.c_str(), "rb"));
-    if (!file)
-        return {std::nullopt, "cannot open " + path + ": " + errno_text(errno)};
-
-    // A regular file's size lets its content arrive in a single read.
-    std::error_code size_error;
-    const auto size = std::filesystem::file_size(path, size_error);
-    const std::size_t hint = size_error ? 0 : static_cast<std::size_t>(size);
-    // Left uninitialised: the reads fill it. One byte more than the size tells the end at once.
-    std::size_t capacity = hint + 1;
-    auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
-    std::size_t used = 0;
-    for (;;) {
-        used += std::fread(bytes.get() + used, 1, capacity - used, file.get());
-        if (used < capacity)
-            break;
-        auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
-        std::memcpy(larger.get(), bytes.get(), used);
-        bytes = std::move(larger);
-        capacity *= 2;
+// Memory for a file's bytes, mapped apart from the heap so that the part already decoded can
+// be given back to the system while the rest is read.
+class InputBuffer {
+public:
+    explicit InputBuffer(std::size_t size) : m_size(size) {
+        if (size == 0)
+            return;
+        void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        m_data = static_cast<char*>(p);
     }
-    if (std::ferror(file.get()))
-        return {std::nullopt, "cannot read " + path + ": " + errno_text(errno)};
-    file.reset();
-    return decode(std::string_view(bytes.get(), used));
+    InputBuffer(const InputBuffer&) = delete;
+    InputBuffer& operator=(const InputBuffer&) = delete;
+    ~InputBuffer() {
+        if (m_data)
+            ::munmap(m_data, m_size);
+    }
+
+    char* data() { return m_data; }
+    // The whole pages before `offset` are not needed any more.
+    void release_before(std::size_t offset) {
+        static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        const std::size_t end = offset / page * page;
+        if (end > m_released) {
+            ::madvise(m_data + m_released, end - m_released, MADV_DONTNEED);
+            m_released = end;
+        }
+    }
+
+private:
+    char* m_data = nullptr;
+    std::size_t m_size;
+    std::size_t m_released = 0;
+};
+
+// Why a file of this kind cannot be read, or nothing for a regular file.
+std::optional<std::string> refusal(const std::string& path, const struct stat& st) {
+    if (S_ISDIR(st.st_mode))
+        return "cannot read " + path + ": " + errno_text(EISDIR);
+    if (!S_ISREG(st.st_mode))
+        return std::string("not a regular file");
+    return std::nullopt;
 }
 
-bool write_file(const std::string& path, const RecordSet& records, std::string* error) {
-    auto failed = [&](const std::string& what, int err) {
-        if (error)
-            *error = what + " " + path + ": " + errno_text(err);
-        return false;
-    };
+// Reads up to `size` bytes; gives how many were read, or nullopt with errno set.
+std::optional<std::size_t> read_up_to(int fd, char* out, std::size_t size) {
+    std::size_t used = 0;
+    while (used < size) {
+        const std::size_t chunk = std::min<std::size_t>(size - used, std::size_t{1} << 30);
+        const ssize_t n = ::read(fd, out + used, chunk);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        used += static_cast<std::size_t>(n);
+    }
+    return used;
+}
+
+bool write_bytes(const std::string& path, const std::string& bytes, std::string* error);
+
+template <typename Encode>
+bool encode_and_write(const std::string& path, Encode encode_them, std::string* error) {
     std::string bytes;
     try {
-        bytes = encode(records);
+        bytes = encode_them();
     } catch (const std::length_error& e) {
         if (error)
             *error = e.what();
         return false;
     }
+    return write_bytes(path, bytes, error);
+}
+
+} // namespace
+
+RowsResult read_rows(const std::string& path) {
+    // A pipe or a device is refused before it is opened, and opened without waiting, in case it
+    // took a pipe's place in between; the kind is checked again on what was opened.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return {std::nullopt, "cannot open " + path + ": " + errno_text(errno)};
+    if (auto why = refusal(path, st))
+        return {std::nullopt, std::move(*why)};
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd)
+        return {std::nullopt, "cannot open " + path + ": " + errno_text(errno)};
+    if (::fstat(fd.get(), &st) != 0)
+        return {std::nullopt, "cannot read " + path + ": " + errno_text(errno)};
+    if (auto why = refusal(path, st))
+        return {std::nullopt, std::move(*why)};
+
+    try {
+        const auto size = static_cast<std::size_t>(st.st_size);
+        InputBuffer buffer(size);
+        const auto used = read_up_to(fd.get(), buffer.data(), size);
+        if (!used)
+            return {std::nullopt, "cannot read " + path + ": " + errno_text(errno)};
+        fd.close();
+        const std::function<void(std::size_t)> release = [&buffer](std::size_t offset) {
+            buffer.release_before(offset);
+        };
+        return detail::decode_rows(std::string_view(buffer.data(), *used), &release);
+    } catch (const std::bad_alloc&) {
+        return {std::nullopt, "there is not enough memory to read the file"};
+    }
+}
+
+DecodeResult read_file(const std::string& path) {
+    return detail::to_record_set(read_rows(path));
+}
+
+bool write_file(const std::string& path, const RecordSet& records, std::string* error) {
+    return encode_and_write(
+        path, [&records] { return encode(records); }, error);
+}
+
+bool write_rows(const std::string& path, const RecordRows& rows, std::string* error) {
+    return encode_and_write(
+        path, [&rows] { return encode_rows(rows); }, error);
+}
+
+namespace {
+
+bool write_bytes(const std::string& path, const std::string& bytes, std::string* error) {
+    auto failed = [&](const std::string& what, int err) {
+        if (error)
+            *error = what + " " + path + ": " + errno_text(err);
+        return false;
+    };
 
     const std::filesystem::path target = replaced_file(path);
     struct stat existing {};
@@ -203,4 +290,5 @@ bool write_file(const std::string& path, const RecordSet& records, std::string* 
     return true;
 }
 
+} // namespace
 } // namespace qm::record_file

@@ -3,8 +3,11 @@
 // Record files: the byte stream that carries one RecordSet between installations.
 
 #include "core/employee_record.h"
+#include "core/record_rows.h"
 
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -50,19 +53,45 @@ struct DecodeResult {
     std::string reason;
 };
 
-// The bytes of one stream holding the RecordSet. Texts are expected to be UTF-8; a text of
-// 4 GiB or more throws std::length_error.
-std::string encode(const RecordSet& records);
+// The same as compact rows. peak_bytes is the most memory the reader held at once, as it
+// counts it (the input itself left out); it never exceeds reading_budget of the input's size.
+struct RowsResult {
+    std::optional<RecordRows> rows;
+    std::string reason;
+    std::size_t peak_bytes = 0;
+};
 
-// The RecordSet of the first complete stream in the bytes, or why they are unreadable.
+// The most memory a read of an input of `size` bytes may hold, whatever the input holds: a
+// fixed allowance and a multiple of the size. The writer's own files need far less.
+std::size_t reading_budget(std::size_t size);
+
+// The most the records of an input of `size` bytes may take, each counted as a RecordSet entry
+// with its own copy of every text: memo references let a small input name a large text or
+// record many times, and every user of the rows that copies them would pay for each.
+std::size_t expansion_budget(std::size_t size);
+
+// The bytes of one stream holding the records. Texts are expected to be UTF-8; a text of
+// 4 GiB or more throws std::length_error. Rows whose keys are distinct encode exactly as the
+// RecordSet of the same entries.
+std::string encode(const RecordSet& records);
+std::string encode_rows(const RecordRows& rows);
+// Only the given rows, in the order given.
+std::string encode_rows(const RecordRows& rows, std::span<const std::size_t> which);
+
+// The records of the first complete stream in the bytes, or why they are unreadable.
+RowsResult decode_rows(std::string_view bytes);
 DecodeResult decode(std::string_view bytes);
 
-// As decode, on a file's content; a file that cannot be opened is unreadable.
+// As decode, on a file's content. The file must be a regular file: a pipe, a device or a
+// socket is refused without waiting for it, and a file that cannot be opened is unreadable.
+// What the file holds beyond the size it had when it was opened is not read.
+RowsResult read_rows(const std::string& path);
 DecodeResult read_file(const std::string& path);
 
-// Replaces the file's content with encode(records). The bytes go to a new file in the same
+// Replaces the file's content with the encoded records. The bytes go to a new file in the same
 // folder, which takes the file's place only once all of them are on disk, so a failure leaves
 // an earlier file as it was and no new file behind; error is then filled when given.
 bool write_file(const std::string& path, const RecordSet& records, std::string* error);
+bool write_rows(const std::string& path, const RecordRows& rows, std::string* error);
 
 } // namespace qm::record_file

@@ -17,194 +17,263 @@ void fail(const char* format, ...) {
 
 namespace {
 
-// Maps up to this size are searched linearly.
-constexpr std::size_t kLinearLimit = 16;
+constexpr std::uint64_t kNil = ~std::uint64_t{0};
 
-bool same_key(const Obj& a, const Obj& b) {
-    if (a.kind != b.kind)
-        return false;
-    switch (a.kind) {
-    case Kind::Int:
-        return a.num == b.num;
-    case Kind::Text:
-        return a.len == b.len && (a.text == b.text || std::memcmp(a.text, b.text, a.len) == 0);
-    default:
-        return true;
-    }
+// Generic maps up to this size are searched linearly.
+constexpr std::uint64_t kLinearLimit = 16;
+
+// What a row and a field take as RecordSet entries, for the expansion budget.
+constexpr std::uint64_t kRowBytes = sizeof(RecordSet::Entry);
+constexpr std::uint64_t kFieldBytes = sizeof(EmployeeRecord::Entry);
+
+// A bit of a 64-bit summary, for a canonical key.
+std::uint64_t bloom_bit(std::uint64_t key) {
+    return std::uint64_t{1} << ((key * 0x9E3779B97F4A7C15ULL) >> 58);
 }
 
-std::uint64_t key_bit(const Obj& o) {
-    unsigned bucket = 0;
-    if (o.kind == Kind::Int)
-        bucket = static_cast<unsigned>(o.num);
-    else if (o.kind == Kind::Text && o.len > 0)
-        bucket = o.len * 7u + static_cast<unsigned char>(o.text[0]) +
-                 static_cast<unsigned char>(o.text[o.len - 1]) * 3u;
-    return std::uint64_t{1} << (bucket & 63);
-}
-
-Value to_value(const Obj& o) {
-    switch (o.kind) {
-    case Kind::Int:
-        return o.num;
-    case Kind::Text:
-        return Value{std::in_place_type<std::string>, o.view()};
-    default:
-        return {};
-    }
-}
-
-std::size_t text_bytes(const Value& v) {
-    const auto* s = std::get_if<std::string>(&v);
-    return s ? s->size() : 0;
+bool is_small_int(std::uint64_t key) {
+    return (key & Cell::kTagMask) == Cell::kSmallInt;
 }
 
 } // namespace
 
-void Memo::put(std::uint64_t index, const Obj& value) {
+void Memo::put(std::uint64_t index, Obj value) {
     if (index < m_dense.size()) {
+        if (m_dense[index].is_unset())
+            ++m_count;
         m_dense[index] = value;
-    } else if (index == m_dense.size()) {
-        if (!m_sparse.empty())
-            m_sparse.erase(index);
-        m_dense.push_back(value);
+        return;
+    }
+    // An index at most one beyond the dense ones extends them; whatever the sparse table held
+    // for the indices taken over moves with them.
+    if (index <= m_dense.size() + 1) {
+        while (m_dense.size() <= index) {
+            Obj moved = Obj::unset();
+            if (m_sparse.size() > 0)
+                if (Obj* old = m_sparse.find(m_dense.size())) {
+                    moved = *old;
+                    *old = Obj::unset();
+                }
+            m_dense.push_back(moved);
+        }
+        if (m_dense[index].is_unset())
+            ++m_count;
+        m_dense[index] = value;
+        return;
+    }
+    auto [slot, inserted] = m_sparse.insert(index, value);
+    if (inserted || slot->is_unset())
+        ++m_count;
+    *slot = value;
+}
+
+const Obj* Memo::get_sparse(std::uint64_t index) const {
+    const Obj* found = m_sparse.find(index);
+    return found && !found->is_unset() ? found : nullptr;
+}
+
+void Memo::clear() {
+    m_dense.release();
+    m_sparse.clear();
+    m_count = 0;
+}
+
+std::uint64_t Interner::canonical(Obj key, const RecordRows& rows) {
+    const Cell cell = key.cell();
+    const bool text = cell.is_text();
+    if (!text && cell.tag() != Cell::kLargeInt)
+        return key.bits;
+    m_used = true;
+    auto& recent = m_recent[(key.bits >> Cell::kTagBits) % kRecent];
+    if (recent.first == key.bits)
+        return recent.second;
+    std::uint64_t result = key.bits;
+    if (const std::uint64_t* known = m_by_place.find(key.bits)) {
+        result = *known;
     } else {
-        m_sparse[index] = value;
+        const std::int64_t number = text ? 0 : rows.integer(cell);
+        const std::string_view content =
+            text ? rows.text(cell)
+                 : std::string_view(reinterpret_cast<const char*>(&number), sizeof number);
+        for (std::uint64_t h = keyed_hash(content) ^ (text ? 0 : 1);; ++h) {
+            if (h == U64Traits::empty())
+                continue;
+            auto [slot, inserted] = m_by_content.insert(h, key.bits);
+            if (inserted)
+                break;
+            const Cell other = Cell::from_bits(*slot);
+            if (other.is_text() == text &&
+                (text ? rows.text(other) == content : rows.integer(other) == number)) {
+                result = *slot;
+                break;
+            }
+        }
+        m_by_place.insert(key.bits, result);
     }
+    recent = {key.bits, result};
+    return result;
 }
 
-const Obj* Memo::get(std::uint64_t index) const {
-    if (index < m_dense.size())
-        return &m_dense[index];
-    auto it = m_sparse.find(index);
-    return it == m_sparse.end() ? nullptr : &it->second;
+void Interner::clear() {
+    if (!m_used)
+        return;
+    m_used = false;
+    for (auto& r : m_recent)
+        r = {0, 0};
+    m_by_place.clear();
+    m_by_content.clear();
 }
 
-std::size_t KeyHash::operator()(const Obj& o) const noexcept {
-    switch (o.kind) {
-    case Kind::Int:
-        return scramble_hash(std::hash<std::int64_t>{}(o.num));
-    case Kind::Text:
-        return scramble_hash(std::hash<std::string_view>{}(o.view()) ^ 0x5bd1e995u);
-    default:
-        return scramble_hash(0);
-    }
-}
-
-bool KeyEq::operator()(const Obj& a, const Obj& b) const {
-    return same_key(a, b);
-}
-
-std::size_t Maps::create() {
-    m_maps.push_back(MapObj{});
-    return m_maps.size() - 1;
+void Maps::set_limit(GrowthLimit* limit) {
+    m_limit = limit;
+    m_interner.set_limit(limit);
+    m_maps.set_limit(limit);
+    m_generic.set_limit(limit);
+    m_segments.set_limit(limit);
+    m_pool.set_limit(limit);
+    m_nodes.set_limit(limit);
+    m_children.set_limit(limit);
+    for (auto& index : m_indices)
+        index.set_limit(limit);
 }
 
 void Maps::clear() {
+    m_interner.clear();
     m_maps.clear();
-    m_records.clear();
     m_generic.clear();
+    m_indices.clear();
+    m_index_bytes = 0;
     m_segments.clear();
     m_pool.clear();
-    m_indices.clear();
+    m_nodes.clear();
+    m_children.clear();
+    m_nodes.push_back(NameNode{});
 }
 
-void Maps::charge(std::size_t bytes) {
-    m_spent += bytes;
-    if (m_spent > m_budget)
-        fail("the records would take more than %zu bytes of memory, too many for a file of this "
-             "size",
-             m_budget);
+std::size_t Maps::bytes() const {
+    std::size_t total = m_interner.bytes() + m_maps.size() * sizeof(MapObj) +
+                        m_generic.size() * sizeof(GenericMap) +
+                        m_indices.capacity() * sizeof(U64Map<std::uint64_t>) +
+                        m_segments.size() * sizeof(Segment) + m_pool.size() * sizeof(Entry) +
+                        m_nodes.size() * sizeof(NameNode) + m_children.bytes() + m_index_bytes;
+    return total;
 }
 
 void Maps::set_pairs(std::size_t index, const Obj* pairs, std::size_t count) {
-    MapObj& map = m_maps[index];
-    for (std::size_t i = 0; i < count; ++i)
-        set(map, pairs[2 * i], pairs[2 * i + 1], count);
-}
-
-void Maps::set(MapObj& map, const Obj& key, const Obj& value, std::size_t hint) {
-    const bool field = key.kind == Kind::Text && value.kind != Kind::Map;
-    if (map.form == Form::Fresh) {
-        if (field && m_build_records) {
-            map.form = Form::Record;
-            map.slot = m_records.size();
-            m_records.emplace_back();
-            m_records.back().fields.reserve(hint < kLinearLimit ? hint : kLinearLimit);
-        } else {
-            map.form = Form::Generic;
-            map.slot = m_generic.size();
-            m_generic.emplace_back();
-        }
-    }
-    if (map.form == Form::Record) {
-        if (field && record_set(map, key, value))
-            return;
-        to_generic(map);
-    }
-    generic_set(m_generic[map.slot], key, value);
-}
-
-bool Maps::record_set(MapObj& map, const Obj& key, const Obj& value) {
-    RecordFields& record = m_records[map.slot];
-    auto& fields = record.fields;
-    const std::uint64_t bit = key_bit(key);
-    if (map.key_bits & bit) {
-        for (auto& [name, old] : fields) {
-            if (name == key.view()) {
-                record.bytes -= text_bytes(old);
-                record.bytes += value.kind == Kind::Text ? value.len : 0;
-                charge(value.kind == Kind::Text ? value.len : 0);
-                old = to_value(value);
-                return true;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Obj key = pairs[2 * i];
+        const Obj value = pairs[2 * i + 1];
+        MapObj& map = m_maps[index];
+        const bool field = key.is_text() && !value.is_map();
+        if (map.form == Form::Fresh) {
+            if (field) {
+                const std::size_t room = std::min<std::size_t>(count - i, kRecordLimit);
+                map.form = Form::Record;
+                map.first = m_rows->add_cells(room);
+                map.capacity = static_cast<std::uint16_t>(room);
+                map.node = 0;
+            } else {
+                map.form = Form::Generic;
+                map.first = m_generic.size();
+                m_generic.push_back(GenericMap{});
             }
         }
+        if (map.form == Form::Record) {
+            if (field && record_set(map, key, value))
+                continue;
+            to_generic(map);
+        }
+        generic_set(map.first, m_interner.canonical(key, *m_rows), value);
     }
-    if (fields.size() == kLinearLimit)
-        return false;
-    const std::size_t cost =
-        sizeof(EmployeeRecord::Entry) + key.len + (value.kind == Kind::Text ? value.len : 0);
-    charge(cost);
-    record.bytes += cost;
-    if (value.kind == Kind::Text)
-        fields.emplace_back(
-            std::piecewise_construct, std::forward_as_tuple(key.text, key.len),
-            std::forward_as_tuple(std::in_place_type<std::string>, value.text, value.len));
-    else
-        fields.emplace_back(std::piecewise_construct, std::forward_as_tuple(key.text, key.len),
-                            std::forward_as_tuple(to_value(value)));
-    map.key_bits |= bit;
+}
+
+bool Maps::record_set(MapObj& map, Obj key, Obj value) {
+    const std::uint32_t at = map.node;
+    std::uint32_t next;
+    if (m_nodes[at].cached_key == key.bits) {
+        next = m_nodes[at].cached_child;
+    } else {
+        const std::uint64_t name = m_interner.canonical(key, *m_rows);
+        if (m_nodes[at].bloom & bloom_bit(name)) {
+            std::uint32_t position = m_nodes[at].count;
+            for (std::uint32_t n = at; n != 0; n = m_nodes[n].parent) {
+                --position;
+                if (m_nodes[n].name == name) {
+                    m_rows->cell(map.first + position) = value.cell();
+                    return true;
+                }
+            }
+        }
+        if (m_nodes[at].count == kRecordLimit)
+            return false;
+        next = child(at, name);
+        m_nodes[at].cached_key = key.bits;
+        m_nodes[at].cached_child = next;
+    }
+    const std::uint32_t position = m_nodes[at].count;
+    if (position == map.capacity) {
+        const std::uint32_t room = std::min<std::uint32_t>(kRecordLimit, 2 * map.capacity + 1);
+        if (map.first + map.capacity == m_rows->cell_count()) {
+            m_rows->add_cells(room - map.capacity);
+        } else {
+            const std::size_t first = m_rows->add_cells(room);
+            for (std::uint32_t i = 0; i < position; ++i)
+                m_rows->cell(first + i) = m_rows->cell(map.first + i);
+            map.first = first;
+        }
+        map.capacity = static_cast<std::uint16_t>(room);
+    }
+    m_rows->cell(map.first + position) = value.cell();
+    map.node = next;
     return true;
 }
 
-// The record's fields stay where they are, and the generic entries point at their texts.
-void Maps::to_generic(MapObj& map) {
-    const auto& fields = m_records[map.slot].fields;
-    map.form = Form::Generic;
-    map.slot = m_generic.size();
-    m_generic.emplace_back();
-    GenericMap& generic = m_generic.back();
-    for (const auto& [name, value] : fields) {
-        Obj v;
-        if (const auto* i = std::get_if<std::int64_t>(&value))
-            v = Obj::integer(*i);
-        else if (const auto* s = std::get_if<std::string>(&value))
-            v = Obj::string(s->data(), s->size());
-        generic_set(generic, Obj::string(name.data(), name.size()), v);
-    }
+std::uint32_t Maps::child(std::uint32_t node, std::uint64_t name) {
+    auto [slot, inserted] = m_children.insert({name, node}, kNone);
+    if (!inserted)
+        return *slot;
+    NameNode n;
+    n.name = name;
+    n.parent = node;
+    n.count = m_nodes[node].count + 1;
+    n.bloom = m_nodes[node].bloom | bloom_bit(name);
+    n.names_bytes = m_nodes[node].names_bytes + m_rows->text_size(Cell::from_bits(name));
+    const auto id = static_cast<std::uint32_t>(m_nodes.size());
+    if (id == kNone)
+        fail("the file names too many fields");
+    m_nodes.push_back(n);
+    *slot = id;
+    return id;
 }
 
-void Maps::generic_set(GenericMap& map, const Obj& key, const Obj& value) {
-    const std::size_t found = generic_find(map, key);
+// The record's cells stay where they are, and the generic entries take their values.
+void Maps::to_generic(MapObj& map) {
+    const std::uint32_t count = m_nodes[map.node].count;
+    std::vector<std::uint64_t> names(count);
+    for (std::uint32_t n = map.node, i = count; n != 0; n = m_nodes[n].parent)
+        names[--i] = m_nodes[n].name;
+    const std::uint64_t first = map.first;
+    map.form = Form::Generic;
+    map.first = m_generic.size();
+    m_generic.push_back(GenericMap{});
+    for (std::uint32_t i = 0; i < count; ++i)
+        generic_set(map.first, names[i], Obj::of(m_rows->cell(first + i)));
+}
+
+void Maps::generic_set(std::size_t generic, std::uint64_t key, Obj value) {
+    GenericMap& map = m_generic[generic];
+    const std::uint64_t found = generic_find(map, key);
     if (found != kNil) {
-        m_pool[found].second = value;
+        m_pool[found].value = value;
         return;
     }
-    if (map.ascending && (key.kind != Kind::Int || (map.size > 0 && key.num <= map.greatest)))
-        map.ascending = false;
-    if (key.kind == Kind::Int)
-        map.greatest = key.num;
-    map.key_bits |= key_bit(key);
+    if (map.ascending) {
+        const std::int64_t n = Cell::from_bits(key).small_int();
+        if (!is_small_int(key) || (map.size > 0 && n <= map.greatest))
+            map.ascending = false;
+        map.greatest = n;
+    }
+    map.key_bits |= bloom_bit(key);
     if (map.last != kNil &&
         m_segments[map.last].begin + m_segments[map.last].count == m_pool.size()) {
         ++m_segments[map.last].count;
@@ -216,98 +285,137 @@ void Maps::generic_set(GenericMap& map, const Obj& key, const Obj& value) {
             m_segments[map.last].next = m_segments.size() - 1;
         map.last = m_segments.size() - 1;
     }
-    m_pool.emplace_back(key, value);
+    m_pool.push_back({key, value});
     ++map.size;
-    if (map.index != kNil)
-        m_indices[map.index]->emplace(key, m_pool.size() - 1);
+    if (map.index != kNone)
+        index_insert(map.index, key, m_pool.size() - 1);
 }
 
 // The pool position of the key's entry, or kNil.
-std::size_t Maps::generic_find(GenericMap& map, const Obj& key) {
+std::uint64_t Maps::generic_find(GenericMap& map, std::uint64_t key) {
     if (map.size == 0)
         return kNil;
-    if (map.ascending && key.kind == Kind::Int && key.num > map.greatest)
+    if (map.ascending && is_small_int(key) && Cell::from_bits(key).small_int() > map.greatest)
         return kNil;
-    if (map.index == kNil && map.size > kLinearLimit)
+    if (map.index == kNone && map.size > kLinearLimit)
         build_index(map);
-    if (map.index != kNil) {
-        const KeyIndex& index = *m_indices[map.index];
-        auto it = index.find(key);
-        return it == index.end() ? kNil : it->second;
+    if (map.index != kNone) {
+        const std::uint64_t* at = m_indices[map.index].find(key);
+        return at ? *at : kNil;
     }
-    if (!(map.key_bits & key_bit(key)))
+    if (!(map.key_bits & bloom_bit(key)))
         return kNil;
-    for (std::size_t s = map.first; s != kNil; s = m_segments[s].next) {
+    for (std::uint64_t s = map.first; s != kNil; s = m_segments[s].next) {
         const Segment& seg = m_segments[s];
-        for (std::size_t i = seg.begin; i < seg.begin + seg.count; ++i)
-            if (same_key(m_pool[i].first, key))
+        for (std::uint64_t i = seg.begin; i < seg.begin + seg.count; ++i)
+            if (m_pool[i].key == key)
                 return i;
     }
     return kNil;
 }
 
 void Maps::build_index(GenericMap& map) {
-    auto index = std::make_unique<KeyIndex>();
-    index->reserve(map.size * 2);
-    for (std::size_t s = map.first; s != kNil; s = m_segments[s].next) {
-        const Segment& seg = m_segments[s];
-        for (std::size_t i = seg.begin; i < seg.begin + seg.count; ++i)
-            index->emplace(m_pool[i].first, i);
-    }
-    m_indices.push_back(std::move(index));
-    map.index = m_indices.size() - 1;
-}
-
-std::vector<EmployeeRecord::Entry> Maps::generic_fields(const GenericMap& map, std::int64_t key) {
-    std::vector<EmployeeRecord::Entry> fields;
-    fields.reserve(map.size);
-    for_each(map, [&](const Obj& name, const Obj& value) {
-        if (name.kind != Kind::Text)
-            fail("the record under key %lld has a field name that is not a text",
-                 static_cast<long long>(key));
-        if (value.kind == Kind::Map)
-            fail("the record under key %lld has a field whose value is a map",
-                 static_cast<long long>(key));
-        charge(sizeof(EmployeeRecord::Entry) + name.len +
-               (value.kind == Kind::Text ? value.len : 0));
-        fields.emplace_back(std::string(name.view()), to_value(value));
+    const auto id = static_cast<std::uint32_t>(m_indices.size());
+    m_indices.emplace_back().set_limit(m_limit);
+    map.index = id;
+    for_each(map, [this, id](const Entry& e) {
+        index_insert(id, e.key, static_cast<std::uint64_t>(&e - m_pool.data()));
     });
-    return fields;
 }
 
-RecordSet Maps::to_record_set(std::size_t index) {
+void Maps::index_insert(std::uint32_t id, std::uint64_t key, std::uint64_t position) {
+    U64Map<std::uint64_t>& index = m_indices[id];
+    const std::size_t before = index.bytes();
+    index.insert(key, position);
+    m_index_bytes += index.bytes() - before;
+}
+
+std::uint32_t Maps::list_of(std::uint32_t node) {
+    if (m_nodes[node].list != kNone)
+        return m_nodes[node].list;
+    RecordRows::FieldList names(m_nodes[node].count);
+    for (std::uint32_t n = node, i = m_nodes[node].count; n != 0; n = m_nodes[n].parent)
+        names[--i] = std::string(m_rows->text(Cell::from_bits(m_nodes[n].name)));
+    const std::uint32_t list = m_rows->add_field_list(std::move(names));
+    m_nodes[node].list = list;
+    return list;
+}
+
+std::uint64_t Maps::cells_bytes(std::uint64_t first, std::uint32_t node) const {
+    const std::uint32_t count = m_nodes[node].count;
+    std::uint64_t bytes = count * kFieldBytes + m_nodes[node].names_bytes;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const Cell c = m_rows->cell(first + i);
+        if (c.is_text())
+            bytes += m_rows->text_size(c);
+    }
+    return bytes;
+}
+
+Maps::Record Maps::record_of(std::size_t index, std::int64_t key) {
+    const MapObj& map = m_maps[index];
+    if (map.form == Form::Fresh)
+        return {0, list_of(0), 0};
+    if (map.form == Form::Record)
+        return {map.first, list_of(map.node), cells_bytes(map.first, map.node)};
+
+    GenericMap& generic = m_generic[map.first];
+    if (!generic.built) {
+        std::uint32_t node = 0;
+        for_each(generic, [&](const Entry& e) {
+            const Cell name = Cell::from_bits(e.key);
+            if (!name.is_text())
+                fail("the record under key %lld has a field name that is not a text",
+                     static_cast<long long>(key));
+            if (e.value.is_map())
+                fail("the record under key %lld has a field whose value is a map",
+                     static_cast<long long>(key));
+            node = child(node, e.key);
+        });
+        const std::uint64_t first = m_rows->add_cells(generic.size);
+        std::uint64_t i = first;
+        for_each(generic, [&](const Entry& e) { m_rows->cell(i++) = e.value.cell(); });
+        generic.built = true;
+        generic.built_node = node;
+        generic.built_first = first;
+        generic.built_bytes = cells_bytes(first, node);
+    }
+    return {generic.built_first, list_of(generic.built_node), generic.built_bytes};
+}
+
+void Maps::build_rows(std::size_t index, std::size_t expansion_budget,
+                      const std::function<void()>& progress) {
     const MapObj& outer = m_maps[index];
     if (outer.form == Form::Fresh)
-        return {};
+        return;
     if (outer.form == Form::Record)
         fail("the file's map has a key that is not an integer");
 
-    const GenericMap& entries = m_generic[outer.slot];
-    std::vector<RecordSet::Entry> rows;
-    rows.reserve(entries.size);
-    for_each(entries, [&](const Obj& key, const Obj& value) {
-        if (key.kind != Kind::Int)
+    const GenericMap& entries = m_generic[outer.first];
+    m_rows->reserve_rows(entries.size);
+    std::uint64_t expansion = 0;
+    for_each(entries, [&](const Entry& e) {
+        const Cell key = Cell::from_bits(e.key);
+        if (!key.is_integer())
             fail("the file's map has a key that is not an integer");
-        if (value.kind != Kind::Map)
-            fail("the value under key %lld is not a map", static_cast<long long>(key.num));
-        charge(sizeof(RecordSet::Entry));
-        const MapObj& map = m_maps[value.map_index()];
-        if (map.form == Form::Fresh) {
-            rows.emplace_back(key.num, EmployeeRecord{});
-        } else if (map.form == Form::Generic) {
-            rows.emplace_back(key.num, EmployeeRecord::from_distinct(
-                                           generic_fields(m_generic[map.slot], key.num)));
-        } else if (RecordFields& record = m_records[map.slot]; record.row == kNil) {
-            // The first row that refers to a record takes its fields; later ones copy them.
-            record.row = rows.size();
-            rows.emplace_back(key.num, EmployeeRecord::from_distinct(std::move(record.fields)));
-        } else {
-            charge(record.bytes);
-            EmployeeRecord copy = rows[record.row].second;
-            rows.emplace_back(key.num, std::move(copy));
-        }
+        const std::int64_t k = m_rows->integer(key);
+        if (!e.value.is_map())
+            fail("the value under key %lld is not a map", static_cast<long long>(k));
+        const Record record = record_of(e.value.map_index(), k);
+        expansion += kRowBytes + record.bytes;
+        if (expansion > expansion_budget)
+            fail("the records would take more than %zu bytes of memory, too many for a file of "
+                 "this size",
+                 expansion_budget);
+        m_rows->add_row_over(k, record.list, record.first);
+        progress();
     });
-    return RecordSet::from_distinct(std::move(rows));
+}
+
+DecodeResult to_record_set(RowsResult read) {
+    if (!read.rows)
+        return {std::nullopt, std::move(read.reason)};
+    return {read.rows->to_record_set(), {}};
 }
 
 } // namespace qm::record_file::detail

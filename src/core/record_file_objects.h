@@ -1,19 +1,22 @@
 #pragma once
 
-// The reader's object model: stack items, the memo table and the maps a stream builds.
+// The reader's object model: stack items, the memo table, the maps a stream builds, and the
+// rows they become.
 
-#include "core/employee_record.h"
+#include "core/flat_map.h"
+#include "core/pod_array.h"
+#include "core/record_file.h"
+#include "core/record_rows.h"
 
 #include <cstdint>
-#include <memory>
+#include <functional>
 #include <string>
-#include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace qm::record_file::detail {
 
-// Any reason an input cannot be read; caught once in decode().
+// Any reason an input cannot be read; caught once in decode_rows().
 struct Unreadable {
     std::string reason;
 };
@@ -21,188 +24,229 @@ struct Unreadable {
 // Throws Unreadable with the printf-style formatted reason.
 [[noreturn]] void fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-enum class Kind : std::uint8_t { Empty, Int, Text, Map };
+// decode_rows, handing the input back through `release` (when not null) as the reading moves
+// on: every byte before the offset it is called with is never looked at again.
+RowsResult decode_rows(std::string_view bytes, const std::function<void(std::size_t)>* release);
 
-// One item of the value stack, the memo or a map. Texts point into the input (or into a record
-// that was already built), maps are indices into the stream's map table: a memo reference
-// shares its object and copies nothing.
+// The RecordSet of the rows read, or the same reason.
+DecodeResult to_record_set(RowsResult read);
+
+using Cell = RecordRows::Cell;
+
+// One item of the value stack, the memo or a map: a cell's value (its texts already in the
+// rows' arena), a map by its index in the stream's map table, or, in the memo, no value.
 struct Obj {
-    union {
-        std::int64_t num; // Int: the value; Map: the index in the map table
-        const char* text; // Text: the UTF-8 bytes
-    };
-    std::uint32_t len = 0; // Text: the byte count
-    Kind kind = Kind::Empty;
+    static constexpr std::uint64_t kMap = Cell::kFirstFreeTag;
+    static constexpr std::uint64_t kUnset = Cell::kTagMask;
 
-    Obj() : num(0) {}
-    static Obj integer(std::int64_t v) {
-        Obj o;
-        o.num = v;
-        o.kind = Kind::Int;
-        return o;
-    }
-    static Obj map(std::size_t index) {
-        Obj o;
-        o.num = static_cast<std::int64_t>(index);
-        o.kind = Kind::Map;
-        return o;
-    }
-    static Obj string(const char* p, std::size_t n) {
-        Obj o;
-        o.text = p;
-        o.len = static_cast<std::uint32_t>(n);
-        o.kind = Kind::Text;
-        return o;
-    }
+    std::uint64_t bits = Cell::kEmpty;
 
-    std::string_view view() const { return {text, len}; }
-    std::size_t map_index() const { return static_cast<std::size_t>(num); }
+    static Obj of(Cell c) { return {c.bits()}; }
+    static Obj map(std::size_t index) { return {(std::uint64_t{index} << Cell::kTagBits) | kMap}; }
+    static Obj unset() { return {kUnset}; }
+
+    std::uint64_t tag() const { return bits & Cell::kTagMask; }
+    bool is_map() const { return tag() == kMap; }
+    bool is_unset() const { return bits == kUnset; }
+    bool is_text() const { return cell().is_text(); }
+    bool is_integer() const { return cell().is_integer(); }
+    std::size_t map_index() const { return static_cast<std::size_t>(bits >> Cell::kTagBits); }
+    Cell cell() const { return Cell::from_bits(bits); }
 };
 
-// A growing array in fixed chunks: growing never copies, and only used chunks are touched.
-template <typename T> class Chunked {
-public:
-    std::size_t size() const { return m_size; }
-    T& operator[](std::size_t i) { return m_chunks[i >> kShift][i & kMask]; }
-    const T& operator[](std::size_t i) const { return m_chunks[i >> kShift][i & kMask]; }
-    T& push_back(const T& value) {
-        if ((m_size & kMask) == 0 && (m_size >> kShift) == m_chunks.size())
-            m_chunks.push_back(std::make_unique<T[]>(std::size_t{1} << kShift));
-        T& slot = (*this)[m_size++];
-        slot = value;
-        return slot;
-    }
-    void clear() {
-        m_chunks.clear();
-        m_size = 0;
-    }
-
-private:
-    static constexpr unsigned kShift = 12;
-    static constexpr std::size_t kMask = (std::size_t{1} << kShift) - 1;
-    std::vector<std::unique_ptr<T[]>> m_chunks;
-    std::size_t m_size = 0;
-};
-
-// The memo table: the indices that 0x94 hands out are dense; the rare explicit indices of 0x71
-// and 0x72 that lie beyond them are kept apart.
+// The memo table. The indices that 0x94 hands out are dense, and so are explicit indices that
+// follow them closely; the others are kept apart.
 class Memo {
 public:
-    std::size_t count() const { return m_dense.size() + m_sparse.size(); }
+    // The number of indices that hold an entry.
+    std::size_t count() const { return m_count; }
     // Stores under the next index, count().
-    void append(const Obj& value) {
-        if (m_sparse.empty())
+    void append(Obj value) {
+        if (m_count == m_dense.size()) {
             m_dense.push_back(value);
-        else
-            put(count(), value);
+            ++m_count;
+        } else {
+            put(m_count, value);
+        }
     }
-    void put(std::uint64_t index, const Obj& value);
-    const Obj* get(std::uint64_t index) const;
-    void clear() {
-        m_dense.clear();
-        m_sparse.clear();
+    void put(std::uint64_t index, Obj value);
+    const Obj* get(std::uint64_t index) const {
+        if (index < m_dense.size())
+            return m_dense[index].is_unset() ? nullptr : &m_dense[index];
+        return get_sparse(index);
+    }
+    void clear();
+    std::size_t bytes() const { return m_dense.size() * sizeof(Obj) + m_sparse.bytes(); }
+    void set_limit(GrowthLimit* limit) {
+        m_dense.set_limit(limit);
+        m_sparse.set_limit(limit);
     }
 
 private:
-    Chunked<Obj> m_dense;
-    std::unordered_map<std::uint64_t, Obj, IndexHash<std::uint64_t>> m_sparse;
+    const Obj* get_sparse(std::uint64_t index) const;
+
+    PodArray<Obj> m_dense;
+    mutable U64Map<Obj> m_sparse;
+    std::size_t m_count = 0;
 };
 
-// Hash and equality of the keys in a generic map's index.
-struct KeyHash {
-    std::size_t operator()(const Obj& o) const noexcept;
-};
-struct KeyEq {
-    bool operator()(const Obj& a, const Obj& b) const;
-};
-using KeyIndex = std::unordered_map<Obj, std::size_t, KeyHash, KeyEq>;
+// The canonical form of a key: the same value for equal texts (or equal large integers) that
+// stand at different places in the arena, so that keys compare as plain bits. The first place
+// a content was seen at is its canonical one.
+class Interner {
+public:
+    std::uint64_t canonical(Obj key, const RecordRows& rows);
+    void clear();
+    std::size_t bytes() const { return m_by_place.bytes() + m_by_content.bytes(); }
+    void set_limit(GrowthLimit* limit) {
+        m_by_place.set_limit(limit);
+        m_by_content.set_limit(limit);
+    }
 
-inline constexpr std::size_t kNil = static_cast<std::size_t>(-1);
+private:
+    static constexpr std::size_t kRecent = 64;
+    bool m_used = false;
+    std::pair<std::uint64_t, std::uint64_t> m_recent[kRecent] = {};
+    U64Map<std::uint64_t> m_by_place;
+    // Canonical keys by the hash of their content; equal hashes of unequal contents are kept
+    // under the next free hash value.
+    U64Map<std::uint64_t> m_by_content;
+};
 
-// How a map of the stream holds its entries. A map that only ever gets a few text keys with
-// integer, text or empty values is built directly as the fields of an EmployeeRecord; any other
-// map keeps generic entries in the shared entry pool.
+inline constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
+
+// A list of field names as a path from the root of a tree: each node adds one name to its
+// parent's list, so records that are built with the same names in the same order share nodes,
+// and a record holds only its node.
+struct NameNode {
+    std::uint64_t name = 0;  // canonical key of the last name; 0 at the root
+    std::uint64_t bloom = 0; // a bit per name of the list
+    std::uint64_t names_bytes = 0;
+    std::uint64_t cached_key = ~std::uint64_t{0}; // the raw key that led to cached_child last
+    std::uint32_t parent = kNone;
+    std::uint32_t count = 0;
+    std::uint32_t cached_child = kNone;
+    std::uint32_t list = kNone; // the rows' field list, once a row needs it
+};
+
+// How a map of the stream holds its entries. A map that only gets up to kRecordLimit text
+// keys with integer, text or empty values is kept as a record: its values in consecutive
+// cells of the rows, its field names as a node. Any other map keeps generic entries.
 enum class Form : std::uint8_t { Fresh, Record, Generic };
 
-// One map of the stream: its form, and where its entries are.
 struct MapObj {
-    std::uint64_t key_bits = 0; // Record: a bit per key bucket, to tell most new keys at a glance
-    std::size_t slot = kNil;    // Record: index of its fields; Generic: of its entries
+    std::uint64_t first = 0;    // Record: its first cell; Generic: its index among the generic
+    std::uint32_t node = 0;     // Record: its field names
+    std::uint16_t capacity = 0; // Record: the cells it has room for
     Form form = Form::Fresh;
 };
 
 // The entries of a generic map: a chain of segments in the entry pool.
 struct GenericMap {
-    std::size_t first = kNil;
-    std::size_t last = kNil;
-    std::size_t size = 0;
-    std::size_t index = kNil; // its key index, once the map is large and searched
+    std::uint64_t first = ~std::uint64_t{0};
+    std::uint64_t last = ~std::uint64_t{0};
+    std::uint64_t size = 0;
     std::uint64_t key_bits = 0;
-    std::int64_t greatest = 0; // the last key, while the keys are ascending integers
+    std::int64_t greatest = 0; // the last key, while the keys are ascending small integers
     bool ascending = true;
+    // Once the map is a row's record: its cells, field names and size as a RecordSet entry.
+    std::uint64_t built_first = 0;
+    std::uint64_t built_bytes = 0;
+    std::uint32_t built_node = 0;
+    bool built = false;
+    // The key index, once the map is large and searched: its place among the indices.
+    std::uint32_t index = kNone;
 };
 
-// A run of a generic map's entries that stand next to each other in the entry pool.
 struct Segment {
-    std::size_t begin;
-    std::size_t count;
-    std::size_t next = kNil;
+    std::uint64_t begin;
+    std::uint64_t count;
+    std::uint64_t next = ~std::uint64_t{0};
 };
 
-// The fields of a map in record form, with the bytes they take.
-struct RecordFields {
-    std::vector<EmployeeRecord::Entry> fields;
-    std::size_t bytes = 0;
-    std::size_t row = kNil; // the RecordSet row that took the fields over
+struct Entry {
+    std::uint64_t key; // canonical
+    Obj value;
 };
 
-// The maps of one stream. Entries keep insertion order, and setting a key a map already holds
-// replaces that entry's value in place.
+// The maps of one stream, and the rows the first stream's map becomes. Entries keep insertion
+// order, and setting a key a map already holds replaces that entry's value in place.
 class Maps {
 public:
-    // budget: the memory the stream's records may take, counting every copy of a text or record
-    // that memo references cause.
-    explicit Maps(std::size_t budget) : m_budget(budget) {}
+    // A record holds at most this many fields; a map with more turns generic.
+    static constexpr std::uint32_t kRecordLimit = 16;
 
-    std::size_t create();
+    explicit Maps(RecordRows& rows) : m_rows(&rows) { clear(); }
+    // The rows that texts and records go into from now on.
+    void use_rows(RecordRows& rows) { m_rows = &rows; }
+    // The limit every table of the maps asks before it grows.
+    void set_limit(GrowthLimit* limit);
+
+    std::size_t create() {
+        m_maps.push_back(MapObj{});
+        return m_maps.size() - 1;
+    }
     // Sets count keys and values, given as key, value, key, value, ... Keys are never maps.
     void set_pairs(std::size_t map, const Obj* pairs, std::size_t count);
-    // Records only the first stream needs; later ones are checked but not built.
-    void build_records(bool on) { m_build_records = on; }
     void clear();
 
-    // The map as a RecordSet: a map from integers to maps from texts to integers, texts or
-    // empty values.
-    RecordSet to_record_set(std::size_t map);
+    // Lays the rows over the map: a map from integers to maps from texts to integers, texts or
+    // empty values. The records, each counted as a RecordSet entry would take, may take at most
+    // `expansion_budget` bytes. `progress` is called after each row.
+    void build_rows(std::size_t map, std::size_t expansion_budget,
+                    const std::function<void()>& progress);
+
+    // The bytes the maps, their entries and the rows hold.
+    std::size_t bytes() const;
 
 private:
-    // hint: how many entries the map is about to get, for its first allocation.
-    void set(MapObj& map, const Obj& key, const Obj& value, std::size_t hint);
-    void charge(std::size_t bytes);
-    // False when the record is full and must turn generic first.
-    bool record_set(MapObj& map, const Obj& key, const Obj& value);
+    bool record_set(MapObj& map, Obj key, Obj value);
     void to_generic(MapObj& map);
-    void generic_set(GenericMap& map, const Obj& key, const Obj& value);
-    std::size_t generic_find(GenericMap& map, const Obj& key);
+    void generic_set(std::size_t generic, std::uint64_t key, Obj value);
+    std::uint64_t generic_find(GenericMap& map, std::uint64_t key);
     void build_index(GenericMap& map);
-    std::vector<EmployeeRecord::Entry> generic_fields(const GenericMap& map, std::int64_t key);
+    void index_insert(std::uint32_t index, std::uint64_t key, std::uint64_t position);
+    std::uint32_t child(std::uint32_t node, std::uint64_t name);
+    std::uint32_t list_of(std::uint32_t node);
+    // A row's record: its first cell, field list and size as a RecordSet entry.
+    struct Record {
+        std::uint64_t first;
+        std::uint32_t list;
+        std::uint64_t bytes;
+    };
+    Record record_of(std::size_t map, std::int64_t key);
+    std::uint64_t cells_bytes(std::uint64_t first, std::uint32_t node) const;
+
     template <typename F> void for_each(const GenericMap& map, F f) const {
-        for (std::size_t s = map.first; s != kNil; s = m_segments[s].next) {
+        for (std::uint64_t s = map.first; s != ~std::uint64_t{0}; s = m_segments[s].next) {
             const Segment& seg = m_segments[s];
-            for (std::size_t i = seg.begin; i < seg.begin + seg.count; ++i)
-                f(m_pool[i].first, m_pool[i].second);
+            for (std::uint64_t i = seg.begin; i < seg.begin + seg.count; ++i)
+                f(m_pool[i]);
         }
     }
 
-    std::size_t m_budget;
-    std::size_t m_spent = 0;
-    bool m_build_records = true;
-    Chunked<MapObj> m_maps;
-    std::vector<RecordFields> m_records;
-    std::vector<GenericMap> m_generic;
-    std::vector<Segment> m_segments;
-    std::vector<std::pair<Obj, Obj>> m_pool;
-    std::vector<std::unique_ptr<KeyIndex>> m_indices;
+    RecordRows* m_rows;
+    GrowthLimit* m_limit = nullptr;
+    Interner m_interner;
+    PodArray<MapObj> m_maps;
+    PodArray<GenericMap> m_generic;
+    std::vector<U64Map<std::uint64_t>> m_indices;
+    std::size_t m_index_bytes = 0; // what the indices hold, kept up to date as they grow
+    PodArray<Segment> m_segments;
+    PodArray<Entry> m_pool;
+    PodArray<NameNode> m_nodes;
+    struct NodeKey {
+        std::uint64_t name;
+        std::uint64_t parent;
+        friend bool operator==(const NodeKey&, const NodeKey&) = default;
+    };
+    struct NodeKeyTraits {
+        static std::size_t hash(const NodeKey& k) {
+            return scramble_hash(k.name * 0x9E3779B97F4A7C15ULL ^ k.parent);
+        }
+        static constexpr NodeKey empty() { return {~std::uint64_t{0}, ~std::uint64_t{0}}; }
+    };
+    FlatMap<NodeKey, std::uint32_t, NodeKeyTraits> m_children;
 };
 
 } // namespace qm::record_file::detail

@@ -3,6 +3,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,8 +13,8 @@
 namespace qm::record_file {
 namespace {
 
+using detail::Cell;
 using detail::fail;
-using detail::Kind;
 using detail::Obj;
 
 bool ascii(const unsigned char* s, std::size_t n) {
@@ -83,22 +86,37 @@ bool valid_utf8(const unsigned char* s, std::size_t n) {
     return true;
 }
 
-// While decoding, a memo reference copies nothing; but in the RecordSet every reference to a
-// record or a text becomes a copy of its own. The RecordSet may take at most this much memory:
-// a fixed allowance plus a multiple of the input's size that files written from real rows stay
-// far below (the writer's own files need less than 30 times their size).
+constexpr std::size_t kReadingAllowance = std::size_t{64} << 20;
+constexpr std::size_t kReadingFactor = 12;
 constexpr std::size_t kExpansionAllowance = std::size_t{32} << 20;
 constexpr std::size_t kExpansionFactor = 64;
 
-// Decodes the streams of one input, one after another; the first complete one gives the
-// RecordSet.
-class Decoder {
-public:
-    explicit Decoder(std::string_view in)
-        : m_data(reinterpret_cast<const unsigned char*>(in.data())), m_size(in.size()),
-          m_limit(in.size()), m_maps(kExpansionAllowance + kExpansionFactor * in.size()) {}
+// The reader weighs what it holds after this many opcodes, and at every step that can add much
+// at once.
+constexpr std::size_t kCheckEvery = 4096;
+// Input that lies this far behind the opcode being read is handed back to the system.
+constexpr std::size_t kReleaseStep = std::size_t{4} << 20;
 
-    RecordSet run() {
+// Decodes the streams of one input, one after another; the first complete one gives the rows.
+// Every text is copied into the rows' arena as soon as it is read, so nothing refers to the
+// input behind the current opcode, and an input read from a file is given back as the reading
+// moves on.
+class Decoder final : private GrowthLimit {
+public:
+    Decoder(std::string_view in, const std::function<void(std::size_t)>* release)
+        : m_data(reinterpret_cast<const unsigned char*>(in.data())), m_size(in.size()),
+          m_limit(in.size()), m_budget(reading_budget(in.size())), m_release(release),
+          m_maps(m_result) {
+        // Every table asks before it grows, so the budget holds at every step.
+        m_result.set_growth_limit(this);
+        m_scratch.set_growth_limit(this);
+        m_stack.set_limit(this);
+        m_marks.set_limit(this);
+        m_memo.set_limit(this);
+        m_maps.set_limit(this);
+    }
+
+    RecordRows run() {
         if (m_size == 0)
             fail("the file is empty");
         for (;;) {
@@ -112,13 +130,43 @@ public:
             m_op_pos = m_pos;
             m_op = m_data[m_pos++];
             step();
+            if (++m_ops % kCheckEvery == 0)
+                check(0);
         }
-        if (!m_records)
+        if (!m_complete)
             fail("no stream in the file is complete");
-        return std::move(*m_records);
+        m_result.set_growth_limit(nullptr);
+        m_result.shrink_to_fit();
+        return std::move(m_result);
     }
 
+    std::size_t peak() const { return m_peak; }
+
 private:
+    std::size_t held() const {
+        return (m_stack.size() + m_marks.size()) * sizeof(Obj) + m_memo.bytes() + m_maps.bytes() +
+               m_result.memory_bytes() + m_scratch.memory_bytes();
+    }
+
+    void will_take(std::size_t bytes) override { check(bytes); }
+
+    // Fails once what the reader holds, and `more` that it is about to take, exceed the budget.
+    void check(std::size_t more) {
+        const std::size_t now = held() + more;
+        if (now > m_budget)
+            fail("reading the file would take more than %zu bytes of memory, too many for a "
+                 "file of this size",
+                 m_budget);
+        if (now > m_peak)
+            m_peak = now;
+        if (m_release && m_op_pos >= m_released + kReleaseStep) {
+            m_released = m_op_pos;
+            (*m_release)(m_released);
+        }
+    }
+
+    RecordRows& rows() { return m_complete ? m_scratch : m_result; }
+
     const unsigned char* take(std::size_t n) {
         if (n > m_limit - m_pos) {
             if (n > m_size - m_pos)
@@ -145,7 +193,7 @@ private:
             fail("opcode 0x%02X at byte %zu needs more items than the stack holds", m_op, m_op_pos);
     }
 
-    void push(const Obj& o) { m_stack.push_back(o); }
+    void push(Obj o) { m_stack.push_back(o); }
 
     void push_text(std::size_t n) {
         if (n > m_limit - m_pos) {
@@ -157,7 +205,9 @@ private:
         const unsigned char* p = take(n);
         if (!valid_utf8(p, n))
             fail("the text at byte %zu is not valid UTF-8", m_op_pos);
-        const Obj text = Obj::string(reinterpret_cast<const char*>(p), n);
+        if (n >= kReleaseStep)
+            check(n + 2 * sizeof(std::uint64_t));
+        const Obj text = Obj::of(rows().store_text({reinterpret_cast<const char*>(p), n}));
         push(text);
         // Nearly every text goes into the memo at once; doing it here spares a dispatch.
         if (m_pos < m_limit && m_data[m_pos] == kMemoStore) {
@@ -166,10 +216,14 @@ private:
         }
     }
 
+    void push_integer(std::int64_t v) {
+        push(Obj::of(Cell::fits(v) ? Cell::small_int(v) : rows().store_integer(v)));
+    }
+
     void push_int_n(std::size_t n) {
         const unsigned char* p = take(n);
         if (n == 0) {
-            push(Obj::integer(0));
+            push_integer(0);
             return;
         }
         const std::size_t low = n < 8 ? n : 8;
@@ -181,7 +235,7 @@ private:
         for (std::size_t i = 8; i < n; ++i)
             if (p[i] != sign)
                 fail("the integer at byte %zu does not fit in 64 bits", m_op_pos);
-        push(Obj::integer(static_cast<std::int64_t>(u)));
+        push_integer(static_cast<std::int64_t>(u));
     }
 
     void push_memo(std::uint64_t index) {
@@ -197,8 +251,8 @@ private:
         m_memo.put(index, m_stack.back());
     }
 
-    std::size_t target_map(const Obj& o) const {
-        if (o.kind != Kind::Map)
+    std::size_t target_map(Obj o) const {
+        if (!o.is_map())
             fail("opcode 0x%02X at byte %zu puts items into something that is not a map", m_op,
                  m_op_pos);
         return o.map_index();
@@ -207,10 +261,13 @@ private:
     // Sets the pairs of stack items from first on into the map; keys may not be maps.
     void set_pairs(std::size_t map, std::size_t first) {
         for (std::size_t i = first; i < m_stack.size(); i += 2)
-            if (m_stack[i].kind == Kind::Map)
+            if (m_stack[i].is_map())
                 fail("opcode 0x%02X at byte %zu uses a map as a key", m_op, m_op_pos);
-        m_maps.set_pairs(map, m_stack.data() + first, (m_stack.size() - first) / 2);
-        m_stack.resize(first);
+        const std::size_t pairs = (m_stack.size() - first) / 2;
+        if (pairs >= kCheckEvery)
+            check(pairs * 4 * sizeof(Obj));
+        m_maps.set_pairs(map, m_stack.data() + first, pairs);
+        m_stack.truncate(first);
     }
 
     void put_pairs() {
@@ -223,6 +280,30 @@ private:
         if (mark == fence())
             fail("opcode 0x%02X at byte %zu needs more items than the stack holds", m_op, m_op_pos);
         set_pairs(target_map(m_stack[mark - 1]), mark);
+    }
+
+    void end_stream() {
+        need(1);
+        if (!m_complete) {
+            const Obj top = m_stack.back();
+            if (!top.is_map())
+                fail("the file's object is not a map");
+            // The memo is done with; its room goes to the rows.
+            m_memo.clear();
+            std::size_t built = 0;
+            m_maps.build_rows(top.map_index(), expansion_budget(m_size), [&] {
+                if (++built % kCheckEvery == 0)
+                    check(0);
+            });
+            m_complete = true;
+            check(0);
+            m_maps.use_rows(m_scratch);
+        }
+        m_stack.clear();
+        m_marks.clear();
+        m_memo.clear();
+        m_maps.clear();
+        m_scratch.clear();
     }
 
     void step() {
@@ -277,14 +358,13 @@ private:
             break;
         }
         case kUInt8:
-            push(Obj::integer(*take(1)));
+            push_integer(*take(1));
             break;
         case kUInt16:
-            push(Obj::integer(static_cast<std::int64_t>(le(take(2), 2))));
+            push_integer(static_cast<std::int64_t>(le(take(2), 2)));
             break;
         case kInt32:
-            push(Obj::integer(
-                static_cast<std::int32_t>(static_cast<std::uint32_t>(le(take(4), 4)))));
+            push_integer(static_cast<std::int32_t>(static_cast<std::uint32_t>(le(take(4), 4))));
             break;
         case kIntN:
             push_int_n(*take(1));
@@ -299,18 +379,7 @@ private:
             push(Obj{});
             break;
         case kEnd:
-            need(1);
-            if (!m_records) {
-                const Obj& top = m_stack.back();
-                if (top.kind != Kind::Map)
-                    fail("the file's object is not a map");
-                m_records = m_maps.to_record_set(top.map_index());
-                m_maps.build_records(false);
-            }
-            m_stack.clear();
-            m_marks.clear();
-            m_memo.clear();
-            m_maps.clear();
+            end_stream();
             break;
         default:
             fail("unknown opcode 0x%02X at byte %zu", m_op, m_op_pos);
@@ -325,22 +394,59 @@ private:
     bool m_in_frame = false;
     std::size_t m_op_pos = 0;
     unsigned m_op = 0;
+    std::size_t m_ops = 0;
 
-    std::vector<Obj> m_stack;
-    std::vector<std::size_t> m_marks;
+    std::size_t m_budget;
+    std::size_t m_peak = 0;
+    const std::function<void(std::size_t)>* m_release;
+    std::size_t m_released = 0;
+
+    // The first complete stream's rows; later streams are built in the scratch rows, which
+    // each stream's end empties again.
+    RecordRows m_result;
+    RecordRows m_scratch;
+    bool m_complete = false;
+
+    PodArray<Obj> m_stack;
+    PodArray<std::size_t> m_marks;
     detail::Memo m_memo;
     detail::Maps m_maps;
-    std::optional<RecordSet> m_records;
 };
 
 } // namespace
 
-DecodeResult decode(std::string_view bytes) {
+std::size_t reading_budget(std::size_t size) {
+    return kReadingAllowance + kReadingFactor * size;
+}
+
+std::size_t expansion_budget(std::size_t size) {
+    return kExpansionAllowance + kExpansionFactor * size;
+}
+
+namespace detail {
+
+RowsResult decode_rows(std::string_view bytes, const std::function<void(std::size_t)>* release) {
+    std::optional<Decoder> decoder;
+    auto peak = [&decoder] { return decoder ? decoder->peak() : 0; };
     try {
-        return {Decoder(bytes).run(), {}};
-    } catch (const detail::Unreadable& e) {
-        return {std::nullopt, e.reason};
+        decoder.emplace(bytes, release);
+        RecordRows rows = decoder->run();
+        return {std::move(rows), {}, peak()};
+    } catch (const Unreadable& e) {
+        return {std::nullopt, e.reason, peak()};
+    } catch (const std::bad_alloc&) {
+        return {std::nullopt, "there is not enough memory to read the file", peak()};
     }
+}
+
+} // namespace detail
+
+RowsResult decode_rows(std::string_view bytes) {
+    return detail::decode_rows(bytes, nullptr);
+}
+
+DecodeResult decode(std::string_view bytes) {
+    return detail::to_record_set(decode_rows(bytes));
 }
 
 } // namespace qm::record_file

@@ -1,8 +1,11 @@
 #include "core/record_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -16,6 +19,13 @@ constexpr std::size_t kFrameHeaderSize = 9;
 // Frames shorter than this are written without their header.
 constexpr std::size_t kSmallestHeadedFrame = 4;
 constexpr std::uint32_t kNoIndex = std::numeric_limits<std::uint32_t>::max();
+// How far the output's size runs ahead of what is written.
+constexpr std::size_t kOutputStep = 64 * 1024;
+
+// Rows share their field names, so the same name is mostly the same bytes.
+bool same_name(std::string_view a, std::string_view b) {
+    return (a.data() == b.data() && a.size() == b.size()) || a == b;
+}
 
 // Index of the texts that are written once as values and referenced after that: slot 0 is the
 // empty text, slot 1 + c the one-character text of code point c below 256.
@@ -33,14 +43,65 @@ std::optional<std::size_t> small_text_slot(std::string_view text) {
     return std::nullopt;
 }
 
+// The writer's input: entries by index, each a key and a record of named values.
+class SetSource {
+public:
+    explicit SetSource(const RecordSet& records) : m_records(records) {}
+    std::size_t size() const { return m_records.size(); }
+    std::int64_t key(std::size_t i) const { return m_records.at_index(i).first; }
+    std::size_t field_count(std::size_t i) const { return m_records.at_index(i).second.size(); }
+    std::string_view name(std::size_t i, std::size_t f) const {
+        return m_records.at_index(i).second.at_index(f).first;
+    }
+    ValueView value(std::size_t i, std::size_t f) const {
+        return view_of(m_records.at_index(i).second.at_index(f).second);
+    }
+    // None known without going through the records.
+    std::size_t size_hint() const { return 0; }
+
+private:
+    const RecordSet& m_records;
+};
+
+// Rows, all or the chosen ones, as the writer's input.
+class RowsSource {
+public:
+    RowsSource(const RecordRows& rows, std::span<const std::size_t> which, bool all)
+        : m_rows(rows), m_which(which), m_all(all) {}
+    std::size_t size() const { return m_all ? m_rows.size() : m_which.size(); }
+    std::int64_t key(std::size_t i) const { return m_rows.key(row(i)); }
+    std::size_t field_count(std::size_t i) const { return m_rows.fields(row(i)).size(); }
+    std::string_view name(std::size_t i, std::size_t f) const { return m_rows.fields(row(i))[f]; }
+    ValueView value(std::size_t i, std::size_t f) const { return m_rows.value(row(i), f); }
+    // All rows take about their texts and a few bytes per value and row; for some rows, none
+    // is known without going through them.
+    std::size_t size_hint() const {
+        if (!m_all)
+            return 0;
+        const std::size_t bytes =
+            m_rows.arena_size() + 5 * m_rows.cell_count() + 16 * m_rows.size();
+        return 16 + bytes + bytes / kFrameTarget * kFrameHeaderSize + kFrameHeaderSize;
+    }
+
+private:
+    std::size_t row(std::size_t i) const { return m_all ? i : m_which[i]; }
+
+    const RecordRows& m_rows;
+    std::span<const std::size_t> m_which;
+    bool m_all;
+};
+
 // A rough size of the stream, so the output grows only rarely.
-std::size_t size_hint(const RecordSet& records) {
+template <typename Source> std::size_t size_hint(const Source& source) {
+    if (const std::size_t known = source.size_hint())
+        return known;
     std::size_t total = 16;
-    for (const auto& [key, record] : records) {
+    for (std::size_t i = 0; i < source.size(); ++i) {
         total += 16;
-        for (const auto& [name, value] : record) {
+        for (std::size_t f = 0; f < source.field_count(i); ++f) {
             total += 8;
-            if (const auto* text = std::get_if<std::string>(&value))
+            const ValueView value = source.value(i, f);
+            if (const auto* text = std::get_if<std::string_view>(&value))
                 total += text->size();
         }
     }
@@ -55,32 +116,50 @@ public:
         m_small_texts.fill(kNoIndex);
     }
 
-    std::string write(const RecordSet& records) {
+    template <typename Source> std::string write(const Source& source) {
         put(kHeader);
         put(kVersion);
-        write_map(
-            records, [this](std::int64_t key) { write_int(key); },
-            [this](const EmployeeRecord& record) { write_record(record); });
+        write_map(source.size(), [&](std::size_t i) {
+            write_int(source.key(i));
+            write_map(source.field_count(i), [&](std::size_t f) {
+                write_field_name(source.name(i, f), f);
+                write_value(source.value(i, f));
+            });
+        });
         put(kEnd);
         close_frame();
+        m_out.resize(m_used);
         return std::move(m_out);
     }
 
 private:
-    void put(unsigned char byte) { m_out.push_back(static_cast<char>(byte)); }
+    // Room for n more bytes at the end of the output. The output's size runs a little ahead
+    // of what is written, so that most writes are a store and a count.
+    char* room(std::size_t n) {
+        if (n > m_out.size() - m_used) [[unlikely]]
+            m_out.resize(std::max(m_used + n, m_out.size() + kOutputStep));
+        char* at = m_out.data() + m_used;
+        m_used += n;
+        return at;
+    }
+    void put(unsigned char byte) { *room(1) = static_cast<char>(byte); }
+    void put_bytes(std::string_view bytes) {
+        if (!bytes.empty())
+            std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
+    }
 
     template <typename T> void put_le(T value, std::size_t bytes) {
         char buf[8];
         auto u = static_cast<std::uint64_t>(value);
         for (std::size_t i = 0; i < bytes; ++i, u >>= 8)
             buf[i] = static_cast<char>(u & 0xFF);
-        m_out.append(buf, bytes);
+        put_bytes(std::string_view(buf, bytes));
     }
 
     void open_frame() {
         put(kFrameHeader);
-        m_out.append(8, '\0');
-        m_frame_start = m_out.size();
+        std::memset(room(8), 0, 8);
+        m_frame_start = m_used;
         m_frame_open = true;
     }
 
@@ -88,9 +167,11 @@ private:
         if (!m_frame_open)
             return;
         m_frame_open = false;
-        const std::size_t length = m_out.size() - m_frame_start;
+        const std::size_t length = m_used - m_frame_start;
         if (length < kSmallestHeadedFrame) {
-            m_out.erase(m_frame_start - kFrameHeaderSize, kFrameHeaderSize);
+            char* header = m_out.data() + m_frame_start - kFrameHeaderSize;
+            std::memmove(header, header + kFrameHeaderSize, length);
+            m_used -= kFrameHeaderSize;
             return;
         }
         auto u = static_cast<std::uint64_t>(length);
@@ -102,7 +183,7 @@ private:
     // target size ends here, and the object's first byte opens the next one.
     void begin_object() {
         if (m_frame_open) {
-            if (m_out.size() - m_frame_start < kFrameTarget)
+            if (m_used - m_frame_start < kFrameTarget)
                 return;
             close_frame();
         }
@@ -162,7 +243,7 @@ private:
             close_frame();
             put(kText32);
             put_le(text.size(), 4);
-            m_out.append(text);
+            put_bytes(text);
             open_frame();
             return store_in_memo();
         }
@@ -174,14 +255,15 @@ private:
             put(kText32);
             put_le(text.size(), 4);
         }
-        m_out.append(text);
+        put_bytes(text);
         return store_in_memo();
     }
 
     // Field names are written once and referenced after that; the same name usually stands at
     // the same position in every record, which spares the hash look-up.
     void write_field_name(std::string_view name, std::size_t position) {
-        if (position < m_names_by_position.size() && m_names_by_position[position].first == name) {
+        if (position < m_names_by_position.size() &&
+            same_name(m_names_by_position[position].first, name)) {
             write_reference(m_names_by_position[position].second);
             return;
         }
@@ -198,12 +280,12 @@ private:
         m_names_by_position[position] = {name, index};
     }
 
-    void write_value(const Value& value) {
+    void write_value(const ValueView& value) {
         if (const auto* i = std::get_if<std::int64_t>(&value)) {
             write_int(*i);
             return;
         }
-        const auto* text = std::get_if<std::string>(&value);
+        const auto* text = std::get_if<std::string_view>(&value);
         if (!text) {
             begin_object();
             put(kEmpty);
@@ -220,46 +302,35 @@ private:
             m_small_texts[*slot] = write_text(*text);
     }
 
-    void write_record(const EmployeeRecord& record) {
-        std::size_t position = 0;
-        write_map(
-            record,
-            [this, &position](const std::string& name) { write_field_name(name, position++); },
-            [this](const Value& value) { write_value(value); });
-    }
-
-    // A map: empty, a single entry with 0x73, or batches of kBatchSize between 0x28 and 0x75,
-    // where a full last batch is followed by an empty one.
-    template <typename Map, typename WriteKey, typename WriteValue>
-    void write_map(const Map& map, WriteKey write_key, WriteValue write_val) {
+    // A map of `size` entries, each written by write_entry(i): empty, a single entry with
+    // 0x73, or batches of kBatchSize between 0x28 and 0x75, where a full last batch is followed
+    // by an empty one.
+    template <typename WriteEntry> void write_map(std::size_t size, WriteEntry write_entry) {
         begin_object();
         put(kNewMap);
         store_in_memo();
-        if (map.empty())
+        if (size == 0)
             return;
-        if (map.size() == 1) {
-            write_key(map.front().first);
-            write_val(map.front().second);
+        if (size == 1) {
+            write_entry(0);
             put(kPutPair);
             return;
         }
-        auto it = map.begin();
-        std::size_t left = map.size();
+        std::size_t next = 0;
         for (;;) {
+            const std::size_t left = size - next;
             const std::size_t batch = left < kBatchSize ? left : kBatchSize;
             put(kMark);
-            for (std::size_t i = 0; i < batch; ++i, ++it) {
-                write_key(it->first);
-                write_val(it->second);
-            }
+            for (const std::size_t end = next + batch; next < end; ++next)
+                write_entry(next);
             put(kPutPairs);
-            left -= batch;
             if (batch < kBatchSize)
                 break;
         }
     }
 
     std::string m_out;
+    std::size_t m_used = 0;
     std::size_t m_frame_start = 0;
     bool m_frame_open = false;
     std::uint32_t m_memo_count = 0;
@@ -268,10 +339,22 @@ private:
     std::array<std::uint32_t, 257> m_small_texts{};
 };
 
+template <typename Source> std::string encode_source(const Source& source) {
+    return Writer(size_hint(source)).write(source);
+}
+
 } // namespace
 
 std::string encode(const RecordSet& records) {
-    return Writer(size_hint(records)).write(records);
+    return encode_source(SetSource(records));
+}
+
+std::string encode_rows(const RecordRows& rows) {
+    return encode_source(RowsSource(rows, {}, true));
+}
+
+std::string encode_rows(const RecordRows& rows, std::span<const std::size_t> which) {
+    return encode_source(RowsSource(rows, which, false));
 }
 
 } // namespace qm::record_file

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstring>
 
 namespace qm {
 
@@ -33,30 +34,7 @@ std::string_view text_of(const ValueView& value, Digits& digits) {
     return {};
 }
 
-// A field's text, looked for first where the store puts it; nullopt when the row lacks it.
-std::optional<std::string_view> field_text_of(const EmployeeRecord& record, std::size_t column,
-                                              std::string_view name, Digits& digits) {
-    if (column < record.size()) {
-        const auto& entry = record.at_index(column);
-        if (entry.first == name)
-            return text_of(entry.second, digits);
-    }
-    const Value* v = record.find(std::string(name));
-    if (!v)
-        return std::nullopt;
-    return text_of(*v, digits);
-}
-
-std::optional<std::string_view> field_text_of(const RowView& row, std::size_t column,
-                                              std::string_view name, Digits& digits) {
-    if (column < row.size() && row.name(column) == name)
-        return text_of(row.view(column), digits);
-    for (std::size_t i = 0; i < row.size(); ++i)
-        if (row.name(i) == name)
-            return text_of(row.view(i), digits);
-    return std::nullopt;
-}
-
+// Where the store puts a field, or past the last column.
 constexpr std::size_t column_of(std::string_view field) {
     for (std::size_t i = 0; i < kColumns.size(); ++i)
         if (kColumns[i] == field)
@@ -64,13 +42,59 @@ constexpr std::size_t column_of(std::string_view field) {
     return kColumns.size();
 }
 
-// Where the store puts each searchable field.
-constexpr auto kSearchableColumns = [] {
-    std::array<std::size_t, kSearchableFields.size()> columns{};
-    for (std::size_t i = 0; i < columns.size(); ++i)
-        columns[i] = column_of(kSearchableFields[i]);
-    return columns;
-}();
+// The index of the named field among `count` names that name_at gives, looked for first where
+// the store puts it.
+template <typename NameAt>
+std::size_t position_of(std::string_view field, std::size_t count, NameAt name_at) {
+    const std::size_t expected = column_of(field);
+    if (expected < count && name_at(expected) == field)
+        return expected;
+    for (std::size_t i = 0; i < count; ++i)
+        if (name_at(i) == field)
+            return i;
+    return RecordRows::npos;
+}
+
+bool is_ascii(std::string_view text) {
+    std::size_t i = 0;
+    std::uint64_t bits = 0;
+    for (; text.size() - i >= 8; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        bits |= word;
+    }
+    for (; i < text.size(); ++i)
+        bits |= static_cast<unsigned char>(text[i]);
+    return (bits & 0x8080808080808080ULL) == 0;
+}
+
+unsigned char ascii_lower(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+// Whether ASCII text, lower-cased, contains the lower-case ASCII needle; nothing is copied.
+bool ascii_contains(std::string_view haystack, std::string_view needle) {
+    if (needle.empty())
+        return true;
+    if (needle.size() > haystack.size())
+        return false;
+    const auto first = static_cast<unsigned char>(needle[0]);
+    const unsigned char first_upper =
+        first >= 'a' && first <= 'z' ? static_cast<unsigned char>(first - ('a' - 'A')) : first;
+    const std::size_t last = haystack.size() - needle.size();
+    for (std::size_t i = 0; i <= last; ++i) {
+        const auto c = static_cast<unsigned char>(haystack[i]);
+        if (c != first && c != first_upper)
+            continue;
+        std::size_t k = 1;
+        while (k < needle.size() && ascii_lower(static_cast<unsigned char>(haystack[i + k])) ==
+                                        static_cast<unsigned char>(needle[k]))
+            ++k;
+        if (k == needle.size())
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -117,11 +141,10 @@ std::size_t character_count(std::string_view text) {
 }
 
 SearchMatcher::SearchMatcher(std::optional<std::string_view> field, std::string_view text)
-    : m_text(text), m_needle(to_lower(text)) {
+    : m_text(text), m_needle(to_lower(text)), m_needle_ascii(is_ascii(m_needle)) {
     const bool long_enough = character_count(text) >= 2;
     if (field) {
         m_field = std::string(*field);
-        m_column = column_of(*field);
         m_by_id = *field == kColumns[0];
         m_can_match = m_by_id ? !text.empty() : long_enough;
     } else {
@@ -130,37 +153,79 @@ SearchMatcher::SearchMatcher(std::optional<std::string_view> field, std::string_
 }
 
 bool SearchMatcher::contains_lowered(std::string_view text) {
+    // Lower-casing maps ASCII to ASCII, so ASCII text holds no needle with other bytes.
+    if (is_ascii(text))
+        return m_needle_ascii && ascii_contains(text, m_needle);
     m_lowered.clear();
     append_lower(text, m_lowered);
     return m_lowered.find(m_needle) != std::string::npos;
 }
 
-template <typename Row> bool SearchMatcher::matches_row(const Row& row) {
+std::vector<std::size_t> SearchMatcher::map_columns(const std::vector<std::string>& names) const {
+    auto name_at = [&names](std::size_t i) -> std::string_view { return names[i]; };
+    if (m_field)
+        return {position_of(*m_field, names.size(), name_at)};
+    std::vector<std::size_t> columns;
+    columns.reserve(kSearchableFields.size());
+    for (std::string_view field : kSearchableFields)
+        columns.push_back(position_of(field, names.size(), name_at));
+    return columns;
+}
+
+template <typename Text>
+bool SearchMatcher::matches_texts(Text text_at, const std::vector<std::size_t>& columns) {
     if (!m_can_match)
         return false;
-    Digits digits{};
     if (m_field) {
-        const auto text = field_text_of(row, m_column, *m_field, digits);
-        if (!text)
+        if (columns[0] == RecordRows::npos)
             return false;
+        const std::string_view text = text_at(columns[0]);
         if (m_by_id)
-            return text->find(m_text) != std::string_view::npos;
-        return contains_lowered(*text);
+            return text.find(m_text) != std::string_view::npos;
+        return contains_lowered(text);
     }
-    for (std::size_t i = 0; i < kSearchableFields.size(); ++i) {
-        const auto text = field_text_of(row, kSearchableColumns[i], kSearchableFields[i], digits);
-        if (text && contains_lowered(*text))
+    for (std::size_t column : columns)
+        if (column != RecordRows::npos && contains_lowered(text_at(column)))
             return true;
-    }
     return false;
 }
 
 bool SearchMatcher::matches(const EmployeeRecord& record) {
-    return matches_row(record);
+    if (!m_can_match)
+        return false;
+    // Records may each name other fields, so each is mapped on its own.
+    auto name_at = [&record](std::size_t i) -> std::string_view {
+        return record.at_index(i).first;
+    };
+    std::vector<std::size_t> columns;
+    if (m_field) {
+        columns.push_back(position_of(*m_field, record.size(), name_at));
+    } else {
+        for (std::string_view field : kSearchableFields)
+            columns.push_back(position_of(field, record.size(), name_at));
+    }
+    Digits digits{};
+    return matches_texts([&](std::size_t i) { return text_of(record.at_index(i).second, digits); },
+                         columns);
 }
 
 bool SearchMatcher::matches(const RowView& row) {
-    return matches_row(row);
+    if (!m_can_match)
+        return false;
+    if (row.read_id() != m_read) {
+        m_read_columns = map_columns(row.columns());
+        m_read = row.read_id();
+    }
+    Digits digits{};
+    return matches_texts([&](std::size_t i) { return text_of(row.view(i), digits); },
+                         m_read_columns);
+}
+
+bool SearchMatcher::matches(const RecordRows& rows, std::size_t row,
+                            const std::vector<std::size_t>& columns) {
+    Digits digits{};
+    return matches_texts([&](std::size_t i) { return text_of(rows.value(row, i), digits); },
+                         columns);
 }
 
 std::vector<std::int64_t> search(const RecordSet& records, std::optional<std::string_view> field,
@@ -172,6 +237,26 @@ std::vector<std::int64_t> search(const RecordSet& records, std::optional<std::st
     for (const auto& [key, record] : records)
         if (matcher.matches(record))
             found.push_back(key);
+    return found;
+}
+
+std::vector<std::size_t> search(const RecordRows& rows, std::optional<std::string_view> field,
+                                std::string_view text) {
+    SearchMatcher matcher(field, text);
+    std::vector<std::size_t> found;
+    if (!matcher.can_match())
+        return found;
+    std::vector<std::vector<std::size_t>> columns(rows.field_list_count());
+    std::vector<bool> mapped(rows.field_list_count(), false);
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const std::uint32_t list = rows.field_list_of(row);
+        if (!mapped[list]) {
+            columns[list] = matcher.map_columns(rows.field_list(list));
+            mapped[list] = true;
+        }
+        if (matcher.matches(rows, row, columns[list]))
+            found.push_back(row);
+    }
     return found;
 }
 

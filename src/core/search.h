@@ -4,6 +4,7 @@
 
 #include "core/database.h"
 #include "core/employee_record.h"
+#include "core/record_rows.h"
 
 #include <cstdint>
 #include <optional>
@@ -18,6 +19,10 @@ namespace qm {
 // identifier; for the other fields a text of two or more characters is looked for in lower
 // case. Without a field: a text of two or more characters, in lower case, in any of the eight
 // searchable fields. The password is never looked at.
+//
+// Texts are compared in place: ASCII text without a lowered copy, other text lowered with the
+// Unicode simple case mapping first. The columns of a store read are mapped to the searched
+// fields once per read.
 class SearchMatcher {
 public:
     SearchMatcher(std::optional<std::string_view> field, std::string_view text);
@@ -26,23 +31,36 @@ public:
     bool matches(const EmployeeRecord& record);
     // The same for a row of a read in progress.
     bool matches(const RowView& row);
+    // The same for a row of compact rows, whose field list's columns `map_columns` gave.
+    bool matches(const RecordRows& rows, std::size_t row, const std::vector<std::size_t>& columns);
+
+    // Where each searched field stands among `names`, in the order the search looks at them;
+    // RecordRows::npos for a field that is not there.
+    std::vector<std::size_t> map_columns(const std::vector<std::string>& names) const;
 
 private:
-    template <typename Row> bool matches_row(const Row& row);
+    template <typename Text>
+    bool matches_texts(Text text_at, const std::vector<std::size_t>& columns);
     bool contains_lowered(std::string_view text);
 
     std::optional<std::string> m_field;
-    std::size_t m_column = 0;
     bool m_by_id = false;
     bool m_can_match = false;
     std::string m_text;
     std::string m_needle;
+    bool m_needle_ascii = true;
     std::string m_lowered;
+    // The columns of the read whose id this is.
+    std::uint64_t m_read = 0;
+    std::vector<std::size_t> m_read_columns;
 };
 
 // The keys of the records that contain `text`, in the RecordSet's order.
 std::vector<std::int64_t> search(const RecordSet& records, std::optional<std::string_view> field,
                                  std::string_view text);
+// The rows that contain `text`, in order; each field list's columns are mapped once.
+std::vector<std::size_t> search(const RecordRows& rows, std::optional<std::string_view> field,
+                                std::string_view text);
 
 // UTF-8 text lower-cased code point by code point with the Unicode simple case mapping, the
 // same in every locale. Bytes that are not valid UTF-8 are kept as they are.

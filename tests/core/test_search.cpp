@@ -1,8 +1,13 @@
-// Search over the list's rows: which positions a text highlights, by field or over all fields.
+// Search over the list's rows: which positions a text highlights, by field or over all fields,
+// the same over a RecordSet, over compact rows and over the rows of a store read.
 
+#include "core/console.h"
 #include "core/search.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace qm;
 
@@ -32,6 +37,12 @@ RecordSet rows() {
         employee(250, "Élodie", "Account manager\n", "ledgers\n"),
         employee(2, "Smith", "Salesman\n", "\n"),
         employee(60, "Ann", "Lead\n", "kitchen\n"),
+        // The Kelvin sign and the dotted capital I lower to ASCII letters.
+        employee(70,
+                 "\xE2\x84\xAA"
+                 "ate \xC4\xB0stanbul",
+                 "Porter\n", "lifting\n"),
+        employee(80, "Kim", "Porter\n", "Kitchen\n"),
     };
     std::int64_t position = 0;
     for (const auto& record : list)
@@ -41,6 +52,33 @@ RecordSet rows() {
 
 using Positions = std::vector<std::int64_t>;
 
+// The rows of rows() in a store of their own, read in identifier order: the positions whose
+// rows the matcher takes, as positions of rows().
+Positions store_search(const std::string& path, std::optional<std::string_view> field,
+                       const std::string& text) {
+    const RecordSet records = rows();
+    Database(path).execute(Database::kCreateTableSql);
+    {
+        TraceCapture quiet;
+        // Each insert closes its store object's connection.
+        for (const auto& [position, record] : records)
+            Database(path).insert(record);
+    }
+    SearchMatcher matcher(field, text);
+    Positions found;
+    Database db(path);
+    db.select_all_rows(false, [&](const RowView& row) {
+        if (!matcher.matches(row))
+            return;
+        const auto id = std::get<std::int64_t>(row.view(0));
+        for (const auto& [position, record] : records)
+            if (std::get<std::int64_t>(*record.find("employee_id")) == id)
+                found.push_back(position);
+    });
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(std::optional<std::string>)
@@ -48,6 +86,8 @@ Q_DECLARE_METATYPE(Positions)
 
 class TestSearch : public QObject {
     Q_OBJECT
+
+    QTemporaryDir m_dir;
 
 private slots:
     void highlights_data() {
@@ -75,6 +115,13 @@ private slots:
         QTest::newRow("a line break in the text") << all << "clerk\n" << Positions{1};
         QTest::newRow("empty text") << all << "" << Positions{};
         QTest::newRow("one character, all fields") << all << "a" << Positions{};
+        QTest::newRow("ASCII text, a needle that lowers to ASCII")
+            << name << "\u212Aa" << Positions{7};
+        QTest::newRow("text with a sign that lowers to ASCII") << name << "ka" << Positions{7};
+        QTest::newRow("the dotted capital I, lowered") << name << "ist" << Positions{7};
+        QTest::newRow("a needle whose capital lowers to ASCII, all fields")
+            << all << "\u212Ait" << Positions{6, 8};
+        QTest::newRow("ASCII capitals in the needle") << all << "KITCH" << Positions{6, 8};
     }
     void highlights() {
         QFETCH(std::optional<std::string>, field);
@@ -83,7 +130,33 @@ private slots:
         std::optional<std::string_view> chosen;
         if (field)
             chosen = *field;
-        QCOMPARE(search(rows(), chosen, text.toStdString()), expected);
+        const std::string typed = text.toStdString();
+        QCOMPARE(search(rows(), chosen, typed), expected);
+
+        // The same over compact rows, whose row indices are the positions here.
+        std::vector<std::size_t> indices =
+            search(RecordRows::from_record_set(rows()), chosen, typed);
+        QCOMPARE(Positions(indices.begin(), indices.end()), expected);
+
+        // And over the rows of a store read, mapped once for the read.
+        static int n = 0;
+        const std::string path = m_dir.filePath(QStringLiteral("s%1.db").arg(++n)).toStdString();
+        QCOMPARE(store_search(path, chosen, typed), expected);
+    }
+
+    // Compact rows whose records name other fields, or the same in another order.
+    void rows_with_other_fields() {
+        RecordSet records;
+        records.set(0, {{"skills", std::string("Cooking")}, {"employee_id", std::int64_t{15}}});
+        records.set(1, {{"employee_id", std::int64_t{51}}, {"skills", std::string("Baking")}});
+        records.set(2, {{"notes", std::string("cooking")}});
+        const RecordRows compact = RecordRows::from_record_set(records);
+        QCOMPARE(search(compact, std::nullopt, "king"), (std::vector<std::size_t>{0, 1}));
+        QCOMPARE(search(compact, std::string_view("employee_id"), "5"),
+                 (std::vector<std::size_t>{0, 1}));
+        QCOMPARE(search(compact, std::string_view("skills"), "COOK"),
+                 (std::vector<std::size_t>{0}));
+        QCOMPARE(search(records, std::nullopt, "king"), (Positions{0, 1}));
     }
 
     void a_field_the_record_lacks_matches_nothing() {

@@ -2,11 +2,16 @@
 
 #include "core/record_file.h"
 #include "support/realistic_rows.h"
+#include "support/record_file_bytes.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <nlohmann/json.hpp>
+
+#include <limits>
 
 using namespace qm;
 
@@ -60,7 +65,41 @@ const char* const kMixedJson =
     "  [1,{}]\n"
     "]\n";
 
+// The dump as the tool wrote it before it streamed: each pair serialised by nlohmann-json.
+QByteArray previous_dump(const RecordSet& records) {
+    using Json = nlohmann::ordered_json;
+    std::string out = "[";
+    bool first = true;
+    for (const auto& [key, record] : records) {
+        out += first ? "\n  " : ",\n  ";
+        first = false;
+        Json object = Json::object();
+        for (const auto& [name, value] : record) {
+            if (const auto* i = std::get_if<std::int64_t>(&value))
+                object[name] = *i;
+            else if (const auto* s = std::get_if<std::string>(&value))
+                object[name] = *s;
+            else
+                object[name] = nullptr;
+        }
+        out += Json::array({key, object}).dump();
+    }
+    out += first ? "]\n" : "\n]\n";
+    return QByteArray::fromStdString(out);
+}
+
+// Every byte that JSON escapes or might: each control character, DEL, quote, backslash,
+// slash, and text beyond ASCII.
+std::string awkward_text() {
+    std::string s;
+    for (int c = 0; c < 0x20; ++c)
+        s.push_back(static_cast<char>(c));
+    return s + "\x7F\"\\/ Zo\xC3\xAB \xE5\xB1\xB1 \xF0\x9F\x98\x80 \xE2\x80\xA8";
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(qm::RecordSet)
 
 // The companion's two commands, run as a separate process.
 class TestRecordsTool : public QObject {
@@ -77,6 +116,42 @@ private slots:
         QCOMPARE(r.err, QByteArray());
         QCOMPARE(r.exit_code, 0);
         QCOMPARE(r.out, QByteArray(kMixedJson));
+    }
+
+    // The streaming dump writes what nlohmann-json wrote, byte for byte.
+    void dump_equals_the_previous_writer_data() {
+        QTest::addColumn<QByteArray>("file");
+        auto file = [](const RecordSet& records) {
+            return QByteArray::fromStdString(record_file::encode(records));
+        };
+        QTest::newRow("mixed values") << file(mixed_rows());
+        QTest::newRow("1,200 realistic rows with gaps") << file(test::realistic_rows(1200, 3));
+        RecordSet awkward;
+        awkward.set(0, {{"employee_id", std::numeric_limits<std::int64_t>::min()},
+                        {awkward_text(), std::string(awkward_text())},
+                        {"long", std::string(70000, 'q')},
+                        {"empty", std::string()},
+                        {"none", Value{}}});
+        awkward.set(-1, {});
+        awkward.set(std::numeric_limits<std::int64_t>::max(),
+                    {{"z", std::int64_t{0}}, {"\t", std::string("a\nb\rc")}});
+        QTest::newRow("escapes, long and empty values, odd keys") << file(awkward);
+        // One record under two keys, written by hand with a memo reference to it.
+        QTest::newRow("a record shared by two keys")
+            << QByteArray::fromStdString(test::hex("80 04 7D 94 28 4B 00 7D 94")
+                                             .text("a")
+                                             .text("x\"y")
+                                             .hex("73 4B 01 68 01 75 2E")
+                                             .str());
+    }
+    void dump_equals_the_previous_writer() {
+        QFETCH(QByteArray, file);
+        put(path("same.dat"), file);
+        const auto read = record_file::read_file(path("same.dat").toStdString());
+        QVERIFY2(read.records, read.reason.c_str());
+        const Run r = run_tool({"dump", path("same.dat")});
+        QCOMPARE(r.exit_code, 0);
+        QCOMPARE(r.out, previous_dump(*read.records));
     }
 
     void dump_of_an_empty_record_set() {

@@ -1,0 +1,175 @@
+// The compact rows: every kind of value through the arena and back, shared and differing field
+// lists, one record made on demand, and the writer's bytes from rows beside those from the
+// same RecordSet.
+
+#include "core/record_file.h"
+#include "core/record_rows.h"
+#include "support/realistic_rows.h"
+
+#include <QtTest>
+
+#include <limits>
+
+using namespace qm;
+
+Q_DECLARE_METATYPE(qm::RecordSet)
+
+namespace {
+
+// Values of every kind and size, placed so that texts of every form follow one another.
+RecordSet awkward_rows() {
+    const std::int64_t big = std::int64_t{1} << 60;
+    RecordSet rows;
+    rows.set(0, {{"employee_id", std::int64_t{7}},
+                 {"employee_name", std::string()},
+                 {"password", Value{}},
+                 {"skills", std::string("Zo\xC3\xAB \xE5\xB1\xB1\xE7\x94\xB0 \xF0\x9F\x98\x80")}});
+    rows.set(1, {{"employee_id", big},
+                 {"employee_name", std::string(70000, 'v')},
+                 {"password", std::string("\0nul\0", 5)},
+                 {"skills", Value{}}});
+    rows.set(2, {{"employee_id", -big - 1},
+                 {"employee_name", std::string("after the long one")},
+                 {"password", std::string()},
+                 {"skills", std::string((std::size_t{1} << 21) + 3, 'L')}});
+    rows.set(3, {{"employee_id", std::numeric_limits<std::int64_t>::min()},
+                 {"employee_name", std::string("x")},
+                 {"password", std::string("\xC3\xA9")},
+                 {"skills", std::string("\n")}});
+    rows.set(4, {{"employee_id", std::numeric_limits<std::int64_t>::max()},
+                 {"employee_name", big - 1},
+                 {"password", -big},
+                 {"skills", std::string("end")}});
+    return rows;
+}
+
+// Records naming other fields, in other orders, and none at all, among the usual ones.
+RecordSet mixed_field_rows() {
+    RecordSet rows = test::realistic_rows(3);
+    rows.set(10, {{"skills", std::string("first")}, {"employee_id", std::int64_t{10}}});
+    rows.set(11, {});
+    rows.set(12, {{"x", Value{}}});
+    rows.set(13, test::realistic_rows(1).front().second);
+    rows.set(-5, {{"skills", std::string("again")}, {"employee_id", std::int64_t{11}}});
+    return rows;
+}
+
+} // namespace
+
+class TestRecordRows : public QObject {
+    Q_OBJECT
+
+private slots:
+    void values_come_back_as_they_went_in_data() {
+        QTest::addColumn<RecordSet>("records");
+        QTest::newRow("every kind and size of value") << awkward_rows();
+        QTest::newRow("records naming other fields") << mixed_field_rows();
+        QTest::newRow("no records") << RecordSet{};
+        QTest::newRow("keys out of order") << RecordSet{{5, {}}, {3, {}}, {-4, {}}};
+    }
+    void values_come_back_as_they_went_in() {
+        QFETCH(RecordSet, records);
+        const RecordRows rows = RecordRows::from_record_set(records);
+        QCOMPARE(rows.size(), records.size());
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            const auto& [key, record] = records.at_index(row);
+            QCOMPARE(rows.key(row), key);
+            QCOMPARE(rows.record(row), record);
+            QCOMPARE(rows.fields(row).size(), record.size());
+            for (std::size_t f = 0; f < record.size(); ++f) {
+                QCOMPARE(rows.fields(row)[f], record.at_index(f).first);
+                QCOMPARE(to_value(rows.value(row, f)), record.at_index(f).second);
+            }
+        }
+        QCOMPARE(rows.to_record_set(), records);
+    }
+
+    // An empty text is a text, not an empty value, wherever it stands in the arena.
+    void empty_texts_and_empty_values_stay_apart() {
+        RecordRows rows;
+        const std::uint32_t list = rows.add_field_list({"a", "b", "c"});
+        const ValueView values[] = {std::string_view(), ValueView{}, std::string_view("")};
+        rows.add_row(0, list, values);
+        rows.add_row(1, list, values);
+        for (std::size_t row = 0; row < 2; ++row) {
+            QVERIFY(std::holds_alternative<std::string_view>(rows.value(row, 0)));
+            QVERIFY(std::holds_alternative<std::monostate>(rows.value(row, 1)));
+            QCOMPARE(std::get<std::string_view>(rows.value(row, 2)), std::string_view());
+        }
+        QCOMPARE(rows.record(1),
+                 (EmployeeRecord{{"a", std::string()}, {"b", Value{}}, {"c", std::string()}}));
+    }
+
+    void field_lists_are_shared_and_told_apart() {
+        const RecordRows rows = RecordRows::from_record_set(mixed_field_rows());
+        // The three realistic rows and row 13 share one list; 10 and -5 share another.
+        QCOMPARE(rows.field_list_count(), std::size_t{4});
+        QCOMPARE(rows.field_list_of(0), rows.field_list_of(2));
+        QCOMPARE(rows.field_list_of(0), rows.field_list_of(6));
+        QCOMPARE(rows.field_list_of(3), rows.field_list_of(7));
+        QVERIFY(rows.field_list_of(0) != rows.field_list_of(3));
+        QCOMPARE(rows.fields(4), RecordRows::FieldList{});
+        QCOMPARE(rows.find_field(3, "employee_id"), std::size_t{1});
+        QCOMPARE(rows.find_field(0, "employee_id"), std::size_t{0});
+        QCOMPARE(rows.find_field(5, "employee_id"), RecordRows::npos);
+    }
+
+    void a_field_list_names_each_field_once() {
+        RecordRows rows;
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, rows.add_field_list({"a", "b", "a"}));
+        // The refused list left nothing behind: the next one is the first.
+        QCOMPARE(rows.add_field_list({"a", "b"}), std::uint32_t{0});
+        QCOMPARE(rows.add_field_list({"a", "b"}), std::uint32_t{0});
+        QCOMPARE(rows.add_field_list({"b", "a"}), std::uint32_t{1});
+        const ValueView one[] = {std::int64_t{1}};
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, rows.add_row(0, 0, one));
+    }
+
+    // Rows the reader lays over the same cells are equal records, each on its own.
+    void rows_over_shared_cells() {
+        RecordRows rows;
+        const std::uint32_t list = rows.add_field_list({"name"});
+        const std::size_t first = rows.add_cells(1);
+        rows.cell(first) = rows.store_text("shared");
+        rows.add_row_over(4, list, first);
+        rows.add_row_over(9, list, first);
+        QCOMPARE(rows.record(0), rows.record(1));
+        QCOMPARE(rows.to_record_set(), (RecordSet{{4, {{"name", std::string("shared")}}},
+                                                  {9, {{"name", std::string("shared")}}}}));
+    }
+
+    void writing_rows_gives_the_record_set_s_bytes_data() {
+        QTest::addColumn<RecordSet>("records");
+        QTest::newRow("no records") << RecordSet{};
+        QTest::newRow("one record") << test::realistic_rows(1);
+        QTest::newRow("every kind and size of value") << awkward_rows();
+        QTest::newRow("records naming other fields") << mixed_field_rows();
+        QTest::newRow("1,000 rows: a full batch and the empty one") << test::realistic_rows(1000);
+        QTest::newRow("3,000 rows with gaps, across frames") << test::realistic_rows(3000, 3);
+    }
+    void writing_rows_gives_the_record_set_s_bytes() {
+        QFETCH(RecordSet, records);
+        const RecordRows rows = RecordRows::from_record_set(records);
+        const std::string expected = record_file::encode(records);
+        QCOMPARE(record_file::encode_rows(rows), expected);
+        // Read back as rows, the same bytes again.
+        const auto read = record_file::decode_rows(expected);
+        QVERIFY2(read.rows, read.reason.c_str());
+        QCOMPARE(*read.rows, rows);
+        QCOMPARE(record_file::encode_rows(*read.rows), expected);
+    }
+
+    void writing_chosen_rows() {
+        const RecordSet records = mixed_field_rows();
+        const RecordRows rows = RecordRows::from_record_set(records);
+        const std::size_t which[] = {6, 0, 3};
+        RecordSet chosen;
+        for (std::size_t row : which)
+            chosen.set(records.at_index(row).first, records.at_index(row).second);
+        QCOMPARE(record_file::encode_rows(rows, which), record_file::encode(chosen));
+        QCOMPARE(record_file::encode_rows(rows, {}), record_file::encode({}));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestRecordRows)
+#include "test_record_rows.moc"

@@ -6,6 +6,7 @@
 #include "gui/nav_bar.h"
 #include "gui/navigation.h"
 #include "gui/style.h"
+#include "gui/window_bindings.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

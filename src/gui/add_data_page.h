@@ -5,7 +5,7 @@
 
 #include "core/field_masks.h"
 #include "gui/employee_inputs.h"
-#include "gui/main_window.h"
+#include "gui/page.h"
 
 class QLineEdit;
 class QPushButton;

@@ -3,6 +3,7 @@
 #include "gui/main_window.h"
 #include "gui/masked_field.h"
 #include "gui/style.h"
+#include "gui/window_bindings.h"
 
 #include <QCloseEvent>
 #include <QLabel>

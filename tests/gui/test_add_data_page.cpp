@@ -10,6 +10,7 @@
 #include "gui/login_page.h"
 #include "gui/masked_field.h"
 #include "gui/style.h"
+#include "gui/window_bindings.h"
 
 #include <QClipboard>
 #include <QDir>

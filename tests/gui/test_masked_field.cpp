@@ -5,6 +5,7 @@
 #include "support/key_typing.h"
 
 #include "gui/masked_field.h"
+#include "gui/window_bindings.h"
 
 #include <QClipboard>
 #include <QGridLayout>

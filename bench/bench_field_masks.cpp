@@ -6,6 +6,8 @@
 #include "core/field_masks.h"
 #include "gui/app.h"
 #include "gui/dialogs.h"
+#include "gui/email_field.h"
+#include "gui/form_flags.h"
 #include "gui/masked_field.h"
 
 #include <QKeyEvent>

@@ -1,11 +1,15 @@
 #include "gui/add_data_page.h"
 
 #include "core/console.h"
+#include "gui/email_field.h"
 #include "gui/footer_bar.h"
+#include "gui/form_flags.h"
+#include "gui/line_entry.h"
 #include "gui/masked_field.h"
 #include "gui/nav_bar.h"
 #include "gui/navigation.h"
 #include "gui/style.h"
+#include "gui/text_box.h"
 #include "gui/window_bindings.h"
 
 #include <QHBoxLayout>

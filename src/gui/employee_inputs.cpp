@@ -1,6 +1,9 @@
 #include "gui/employee_inputs.h"
 
+#include "gui/email_field.h"
+#include "gui/line_entry.h"
 #include "gui/masked_field.h"
+#include "gui/text_box.h"
 
 namespace qm::gui {
 

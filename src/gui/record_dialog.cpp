@@ -1,8 +1,12 @@
 #include "gui/record_dialog.h"
 
+#include "gui/email_field.h"
+#include "gui/form_flags.h"
+#include "gui/line_entry.h"
 #include "gui/main_window.h"
 #include "gui/masked_field.h"
 #include "gui/style.h"
+#include "gui/text_box.h"
 #include "gui/window_bindings.h"
 
 #include <QCloseEvent>

@@ -6,10 +6,13 @@
 #include "support/key_typing.h"
 
 #include "gui/add_data_page.h"
+#include "gui/email_field.h"
 #include "gui/home_page.h"
+#include "gui/line_entry.h"
 #include "gui/login_page.h"
 #include "gui/masked_field.h"
 #include "gui/style.h"
+#include "gui/text_box.h"
 #include "gui/window_bindings.h"
 
 #include <QClipboard>

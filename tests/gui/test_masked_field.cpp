@@ -4,7 +4,10 @@
 #include "support/gui_harness.h"
 #include "support/key_typing.h"
 
+#include "gui/email_field.h"
+#include "gui/form_flags.h"
 #include "gui/masked_field.h"
+#include "gui/text_box.h"
 #include "gui/window_bindings.h"
 
 #include <QClipboard>

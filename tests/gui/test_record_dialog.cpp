@@ -6,11 +6,14 @@
 #include "support/key_typing.h"
 #include "support/list_page_fixtures.h"
 
+#include "gui/email_field.h"
+#include "gui/line_entry.h"
 #include "gui/masked_field.h"
 #include "gui/query_page.h"
 #include "gui/record_dialog.h"
 #include "gui/record_table_model.h"
 #include "gui/style.h"
+#include "gui/text_box.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -15,7 +15,6 @@ namespace qm::gui {
 
 class EmailField;
 class FormFlags;
-class MaskedField;
 class TextBox;
 
 class AddData : public Page {

@@ -18,17 +18,19 @@ public:
     QString content() const { return text(); }
     void set_content(const QString& value) { setText(value); }
 
-    // `email_format`: sets flag "email" from the check of the content and returns it.
-    bool format();
-    // `email_validation`: the error box when the content is not empty and the flag is false.
-    bool validate();
+    // The e-mail check, run at every key press and, once one has been seen, at every key
+    // release: sets flag "email" from the check of the content and returns it.
+    bool email_format();
+    // The focus-out check: the e-mail error box when the content is not empty and flag "email"
+    // is false; returns whether the flag holds.
+    bool email_validation();
 
     bool release_rule_attached() const { return m_release_attached; }
 
 protected:
     bool event(QEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-    void on_change_without_key() override { format(); }
+    void on_change_without_key() override { email_format(); }
 
 private:
     QPointer<FormFlags> m_flags;

@@ -2,7 +2,8 @@
 
 #include "gui/email_field.h"
 #include "gui/line_entry.h"
-#include "gui/masked_field.h"
+#include "gui/phone_field.h"
+#include "gui/ssn_field.h"
 #include "gui/text_box.h"
 
 namespace qm::gui {

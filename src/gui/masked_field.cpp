@@ -6,8 +6,8 @@
 
 namespace qm::gui {
 
-MaskedField::MaskedField(FieldKind kind, FormFlags& flags, QWidget* parent)
-    : TextBox(parent), m_kind(kind), m_flags(&flags) {
+MaskedField::MaskedField(const MaskRules& rules, FormFlags& flags, QWidget* parent)
+    : TextBox(parent), m_rules(rules), m_flags(&flags) {
     // A number has no words: breaking anywhere keeps its layout linear in its length.
     setWordWrapMode(QTextOption::WrapAnywhere);
     // Undo would bring back contents the rules never saw.
@@ -19,7 +19,7 @@ bool MaskedField::event(QEvent* event) {
         format_data(static_cast<QKeyEvent*>(event));
     const bool handled = TextBox::event(event);
     if (event->type() == QEvent::KeyRelease && m_release_attached)
-        run_release_rule();
+        char_limit();
     return handled;
 }
 
@@ -40,44 +40,53 @@ void MaskedField::keyPressEvent(QKeyEvent* event) {
 void MaskedField::focusOutEvent(QFocusEvent* event) {
     TextBox::focusOutEvent(event);
     if (leaves_field(event))
-        validate();
+        validation();
 }
 
 void MaskedField::on_change_without_key() {
-    if (!m_flags)
-        return;
-    const std::u32string now = content().toStdU32String();
-    m_flags->set(m_kind, m_kind == FieldKind::Ssn ? ssn_well_formed(now) : phone_well_formed(now));
+    set_flag(m_rules.well_formed(content().toStdU32String()));
 }
 
 void MaskedField::format_data(const QKeyEvent* event) {
     m_release_attached = true;
     const QTextCursor cursor = textCursor();
     const MaskKey key = event->key() == Qt::Key_Backspace ? MaskKey::Backspace : MaskKey::Other;
-    const bool flag = run_press_rule(key, cursor.atEnd() && !cursor.hasSelection());
-    if (m_flags) {
-        m_flags->set(m_kind, flag);
+    set_flag(run_press_rule(key, cursor.atEnd() && !cursor.hasSelection()));
+    if (m_flags)
         m_flags->report();
-    }
 }
 
 bool MaskedField::format() {
     const bool flag = run_press_rule(MaskKey::Other, true);
-    if (m_flags)
-        m_flags->set(m_kind, flag);
+    set_flag(flag);
     return flag;
 }
 
-bool MaskedField::validate() {
-    return m_flags && m_flags->validation(m_kind, this, content().isEmpty());
+void MaskedField::char_limit() {
+    const std::u32string before = content().toStdU32String();
+    bool flag = false;
+    if (isReadOnly()) {
+        flag = m_rules.well_formed(before);
+    } else {
+        const MaskResult result = m_rules.release_rule(before);
+        if (result.content != before)
+            replace_content(before, result.content);
+        flag = result.flag;
+    }
+    set_flag(flag);
+    if (m_flags && m_rules.release_reports)
+        m_flags->report();
+}
+
+bool MaskedField::validation() {
+    return m_flags && m_flags->validation(m_rules.kind, this, content().isEmpty());
 }
 
 bool MaskedField::run_press_rule(MaskKey key, bool at_end) {
     const std::u32string before = content().toStdU32String();
-    const bool ssn = m_kind == FieldKind::Ssn;
     if (isReadOnly() || !at_end)
-        return ssn ? ssn_well_formed(before) : phone_well_formed(before);
-    const MaskResult result = ssn ? ssn_press_rule(before, key) : phone_press_rule(before, key);
+        return m_rules.well_formed(before);
+    const MaskResult result = m_rules.press_rule(before, key);
     if (result.content != before) {
         replace_content(before, result.content);
         moveCursor(QTextCursor::End);
@@ -85,23 +94,9 @@ bool MaskedField::run_press_rule(MaskKey key, bool at_end) {
     return result.flag;
 }
 
-void MaskedField::run_release_rule() {
-    const std::u32string before = content().toStdU32String();
-    const bool ssn = m_kind == FieldKind::Ssn;
-    bool flag = false;
-    if (isReadOnly()) {
-        flag = ssn ? ssn_well_formed(before) : phone_well_formed(before);
-    } else {
-        const MaskResult result = ssn ? ssn_char_limit(before) : phone_char_limit(before);
-        if (result.content != before)
-            replace_content(before, result.content);
-        flag = result.flag;
-    }
-    if (!m_flags)
-        return;
-    m_flags->set(m_kind, flag);
-    if (ssn)
-        m_flags->report();
+void MaskedField::set_flag(bool value) {
+    if (m_flags)
+        m_flags->set(m_rules.kind, value);
 }
 
 void MaskedField::replace_content(const std::u32string& from, const std::u32string& to) {

@@ -1,6 +1,6 @@
 #pragma once
 
-// The SSN and phone fields shared by the Add Data form and the detail dialog.
+// What the SSN and phone fields of the Add Data form and the detail dialog share.
 
 #include "core/field_masks.h"
 #include "gui/form_flags.h"
@@ -9,11 +9,23 @@
 #include <QPointer>
 
 #include <string>
+#include <string_view>
 
 namespace qm::gui {
 
-// The SSN or phone field: a box 1.45 lines high whose press rule runs before Qt applies the
-// key and whose release rule runs after it, from the field's first key press on.
+// What sets one kind of masked field apart: the flag it keeps and the rules it runs.
+struct MaskRules {
+    FieldKind kind;
+    bool (*well_formed)(std::u32string_view content);
+    MaskResult (*press_rule)(std::u32string content, MaskKey key);
+    MaskResult (*release_rule)(std::u32string content);
+    // Whether the release rule reports the form's flags, as the SSN's does.
+    bool release_reports;
+};
+
+// The machinery of the SSN and phone fields: a box 1.45 lines high whose press rule runs
+// before Qt applies the key and whose release rule runs after it, from the field's first key
+// press on; changes without a key set the flag from the content.
 //
 // The rules only look at and change the end of the content. A key pressed while the cursor is
 // not at the end, or while text is selected, is applied by Qt where the cursor is; the press
@@ -22,21 +34,24 @@ namespace qm::gui {
 class MaskedField : public TextBox {
     Q_OBJECT
 public:
-    MaskedField(FieldKind kind, FormFlags& flags, QWidget* parent);
-
-    FieldKind kind() const { return m_kind; }
-
-    // The press rule once without a key (`ssn_format` / `phone_format`): sets the form's flag
-    // and returns it; an editable field may get separators appended.
-    bool format();
-    // The focus-out check (`ssn_validation` / `phone_validation`): shows the error box when the
-    // content is not empty and the flag is false; returns whether the flag holds.
-    bool validate();
-
     // Whether a key press has attached the release rule yet.
     bool release_rule_attached() const { return m_release_attached; }
 
 protected:
+    // `rules` must outlive the field.
+    MaskedField(const MaskRules& rules, FormFlags& flags, QWidget* parent);
+
+    // The steps each kind of field names after itself.
+    // The press rule once without a key: sets the field's flag and returns it; an editable
+    // field may get separators appended.
+    bool format();
+    // The release rule on the content as it is: sets the field's flag, and reports the flags
+    // when the kind's rule does.
+    void char_limit();
+    // The focus-out check: shows the field's error box when the content is not empty and the
+    // flag is false; returns whether the flag holds.
+    bool validation();
+
     // The press rule runs here, before Qt sees the key; the release rule after Qt handled it.
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -46,13 +61,13 @@ protected:
     void on_change_without_key() override;
 
 private:
-    // `format_data`: attaches the release rule and runs the press rule for this key.
+    // The key-press handler: attaches the release rule and runs the press rule for this key.
     void format_data(const QKeyEvent* event);
     bool run_press_rule(MaskKey key, bool at_end);
-    void run_release_rule();
+    void set_flag(bool value);
     void replace_content(const std::u32string& from, const std::u32string& to);
 
-    FieldKind m_kind;
+    const MaskRules& m_rules;
     QPointer<FormFlags> m_flags;
     bool m_release_attached = false;
 };

@@ -41,7 +41,7 @@ protected:
     // `rules` must outlive the field.
     MaskedField(const MaskRules& rules, FormFlags& flags, QWidget* parent);
 
-    // The steps each kind of field names after itself.
+    // The shared steps; each kind of field offers them under its own names.
     // The press rule once without a key: sets the field's flag and returns it; an editable
     // field may get separators appended.
     bool format();

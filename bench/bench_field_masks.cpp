@@ -6,7 +6,9 @@
 #include "core/field_masks.h"
 #include "gui/app.h"
 #include "gui/dialogs.h"
-#include "gui/masked_field.h"
+#include "gui/email_field.h"
+#include "gui/form_flags.h"
+#include "gui/ssn_field.h"
 
 #include <QKeyEvent>
 
@@ -76,7 +78,7 @@ void ssn_field_key(benchmark::State& state) {
     NoDialogs dialogs;
     QWidget window;
     FormFlags flags(dialogs, &window);
-    MaskedField field(FieldKind::Ssn, flags, &window);
+    SsnField field(flags, &window);
     field.set_content(QString(state.range(0), QLatin1Char('1')));
     window.show();
     for (auto _ : state)

@@ -1,11 +1,17 @@
 #include "gui/add_data_page.h"
 
 #include "core/console.h"
+#include "gui/email_field.h"
 #include "gui/footer_bar.h"
-#include "gui/masked_field.h"
+#include "gui/form_flags.h"
+#include "gui/line_entry.h"
 #include "gui/nav_bar.h"
 #include "gui/navigation.h"
+#include "gui/phone_field.h"
+#include "gui/ssn_field.h"
 #include "gui/style.h"
+#include "gui/text_box.h"
+#include "gui/window_bindings.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -67,12 +73,10 @@ AddData::AddData(MainWindow& window, EmployeeRecord user_info)
     m_inputs.password = add_row(QStringLiteral("Password"), new LineEntry(content));
     show_as_stars(m_inputs.password);
     m_inputs.position = add_row(QStringLiteral("Position"), new LineEntry(content));
-    m_inputs.ssn =
-        add_row(QStringLiteral("SSN"), new MaskedField(FieldKind::Ssn, *m_flags, content));
+    m_inputs.ssn = add_row(QStringLiteral("SSN"), new SsnField(*m_flags, content));
     m_inputs.home_address = add_row(QStringLiteral("Home Address"), new LineEntry(content));
     m_inputs.email = add_row(QStringLiteral("Email"), new EmailField(*m_flags, content));
-    m_inputs.phone = add_row(QStringLiteral("Phone Number"),
-                             new MaskedField(FieldKind::PhoneNumber, *m_flags, content));
+    m_inputs.phone = add_row(QStringLiteral("Phone Number"), new PhoneField(*m_flags, content));
     m_inputs.skills = add_row(QStringLiteral("Skills"), new TextBox(content));
     // A paste from the context menu or a drop changes an input without any key or focus event.
     m_inputs.on_change_without_key(this, [this] { form_validation(); });

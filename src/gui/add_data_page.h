@@ -5,7 +5,7 @@
 
 #include "core/field_masks.h"
 #include "gui/employee_inputs.h"
-#include "gui/main_window.h"
+#include "gui/page.h"
 
 class QLineEdit;
 class QPushButton;
@@ -15,7 +15,6 @@ namespace qm::gui {
 
 class EmailField;
 class FormFlags;
-class MaskedField;
 class TextBox;
 
 class AddData : public Page {

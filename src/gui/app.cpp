@@ -5,8 +5,10 @@
 #include "gui/display_check.h"
 #include "gui/login_page.h"
 #include "gui/main_window.h"
+#include "gui/quit_on_signals.h"
 #include "gui/resource_folder.h"
 #include "gui/style.h"
+#include "gui/window_bindings.h"
 
 #include <QDir>
 #include <QGridLayout>

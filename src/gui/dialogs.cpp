@@ -1,6 +1,6 @@
 #include "gui/dialogs.h"
 
-#include "gui/masked_field.h"
+#include "gui/line_entry.h"
 #include "gui/style.h"
 #include "gui/user_state.h"
 

@@ -1,6 +1,10 @@
 #include "gui/employee_inputs.h"
 
-#include "gui/masked_field.h"
+#include "gui/email_field.h"
+#include "gui/line_entry.h"
+#include "gui/phone_field.h"
+#include "gui/ssn_field.h"
+#include "gui/text_box.h"
 
 namespace qm::gui {
 

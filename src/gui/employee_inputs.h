@@ -12,17 +12,18 @@ namespace qm::gui {
 
 class EmailField;
 class LineEntry;
-class MaskedField;
+class PhoneField;
+class SsnField;
 class TextBox;
 
 struct EmployeeInputs {
     LineEntry* name = nullptr;
     LineEntry* password = nullptr;
     LineEntry* position = nullptr;
-    MaskedField* ssn = nullptr;
+    SsnField* ssn = nullptr;
     LineEntry* home_address = nullptr;
     EmailField* email = nullptr;
-    MaskedField* phone = nullptr;
+    PhoneField* phone = nullptr;
     TextBox* skills = nullptr;
 
     // Adds the eight values as shown under their field names, in column order (the masked

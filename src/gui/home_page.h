@@ -2,7 +2,7 @@
 
 // The home menu: the three working pages are reached from here.
 
-#include "gui/main_window.h"
+#include "gui/page.h"
 
 class QPushButton;
 

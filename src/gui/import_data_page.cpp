@@ -7,9 +7,9 @@
 #include "gui/footer_bar.h"
 #include "gui/nav_bar.h"
 #include "gui/navigation.h"
+#include "gui/quit_on_signals.h"
 #include "gui/record_dialog.h"
 #include "gui/record_table_model.h"
-#include "gui/resource_folder.h"
 #include "gui/style.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 // The import page: a record file previewed in a table, then all or the highlighted rows added
 // to the store under their own identifiers.
 
-#include "gui/main_window.h"
+#include "gui/page.h"
 
 #include <QPointer>
 #include <QTreeView>

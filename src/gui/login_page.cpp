@@ -3,7 +3,7 @@
 #include "core/console.h"
 #include "core/database.h"
 #include "gui/footer_bar.h"
-#include "gui/masked_field.h"
+#include "gui/line_entry.h"
 #include "gui/navigation.h"
 #include "gui/style.h"
 

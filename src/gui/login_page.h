@@ -2,7 +2,7 @@
 
 // The login page: makes sure the store is ready, and signs an employee in.
 
-#include "gui/main_window.h"
+#include "gui/page.h"
 
 class QLineEdit;
 class QPushButton;

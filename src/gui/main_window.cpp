@@ -1,59 +1,14 @@
 #include "gui/main_window.h"
 
+#include "gui/window_bindings.h"
+
 #include <QCursor>
 #include <QGridLayout>
 
 namespace qm::gui {
 
-std::unique_ptr<Database> open_store(const AppContext& context) {
-    try {
-        return std::make_unique<Database>(context.installation.db_location().toStdString());
-    } catch (const DatabaseError&) {
-        return nullptr;
-    }
-}
-
 bool pointer_left(const QWidget* area) {
     return !area->rect().contains(area->mapFromGlobal(QCursor::pos()));
-}
-
-WindowBindings::WindowBindings(QWidget* window) : QObject(window) {
-    setObjectName(QStringLiteral("qm_window_bindings"));
-}
-
-WindowBindings& WindowBindings::of(QWidget* window) {
-    if (auto* existing = find(window))
-        return *existing;
-    return *new WindowBindings(window);
-}
-
-WindowBindings* WindowBindings::find(QWidget* window) {
-    if (!window)
-        return nullptr;
-    return window->findChild<WindowBindings*>(QStringLiteral("qm_window_bindings"),
-                                              Qt::FindDirectChildrenOnly);
-}
-
-void WindowBindings::bind(QEvent::Type type, Handler handler) {
-    m_handlers[type] = std::move(handler);
-}
-
-void WindowBindings::unbind(QEvent::Type type) {
-    m_handlers.erase(type);
-}
-
-void WindowBindings::run(QEvent* event) {
-    auto it = m_handlers.find(event->type());
-    if (it == m_handlers.end())
-        return;
-    // A copy, since a handler may rebind or clear the window.
-    Handler handler = it->second;
-    handler(event);
-}
-
-bool WindowBindings::is_bindable(QEvent::Type type) {
-    return type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::FocusIn ||
-           type == QEvent::FocusOut;
 }
 
 MainWindow::MainWindow(AppContext& context) : m_context(context) {
@@ -87,8 +42,5 @@ void MainWindow::clear() {
         child->deleteLater();
     }
 }
-
-Page::Page(MainWindow& window, EmployeeRecord user_info)
-    : QObject(&window), m_window(window), m_user_info(std::move(user_info)) {}
 
 } // namespace qm::gui

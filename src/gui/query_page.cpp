@@ -5,7 +5,7 @@
 #include "core/search.h"
 #include "gui/busy_cursor.h"
 #include "gui/footer_bar.h"
-#include "gui/masked_field.h"
+#include "gui/line_entry.h"
 #include "gui/nav_bar.h"
 #include "gui/navigation.h"
 #include "gui/record_dialog.h"

@@ -3,7 +3,7 @@
 // The record list page: every stored employee in a table, searched, reversed, selected,
 // deleted, exported, and opened in the detail dialog.
 
-#include "gui/main_window.h"
+#include "gui/page.h"
 
 #include <QPointer>
 

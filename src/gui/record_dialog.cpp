@@ -1,8 +1,14 @@
 #include "gui/record_dialog.h"
 
+#include "gui/email_field.h"
+#include "gui/form_flags.h"
+#include "gui/line_entry.h"
 #include "gui/main_window.h"
-#include "gui/masked_field.h"
+#include "gui/phone_field.h"
+#include "gui/ssn_field.h"
 #include "gui/style.h"
+#include "gui/text_box.h"
+#include "gui/window_bindings.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -85,7 +91,7 @@ Query::Query(MainWindow& window, RecordSet records, Mode mode)
     add_row("password", m_inputs.password, sticky("ew"));
     m_inputs.position = line("position");
     add_row("position", m_inputs.position, sticky("ew"));
-    m_inputs.ssn = new MaskedField(FieldKind::Ssn, *m_flags, content);
+    m_inputs.ssn = new SsnField(*m_flags, content);
     m_inputs.ssn->set_content(text_of(shown, "ssn"));
     add_row("ssn", m_inputs.ssn, sticky("ew"));
     m_inputs.home_address = line("home_address");
@@ -93,7 +99,7 @@ Query::Query(MainWindow& window, RecordSet records, Mode mode)
     m_inputs.email = new EmailField(*m_flags, content);
     m_inputs.email->set_content(text_of(shown, "email"));
     add_row("email", m_inputs.email, sticky("ew"));
-    m_inputs.phone = new MaskedField(FieldKind::PhoneNumber, *m_flags, content);
+    m_inputs.phone = new PhoneField(*m_flags, content);
     m_inputs.phone->set_content(text_of(shown, "phone_number"));
     add_row("phone_number", m_inputs.phone, sticky("ew"));
     m_inputs.skills = new TextBox(content);
@@ -114,9 +120,9 @@ Query::Query(MainWindow& window, RecordSet records, Mode mode)
     connect(m_update, &QPushButton::clicked, this, &Query::press_update);
     fit_into_window(frame);
 
-    m_inputs.ssn->format();
-    m_inputs.email->format();
-    m_inputs.phone->format();
+    m_inputs.ssn->ssn_format();
+    m_inputs.email->email_format();
+    m_inputs.phone->phone_format();
     // A paste from the context menu or a drop is checked as a key release is.
     m_inputs.on_change_without_key(this, [this] { update_data(); });
 }

@@ -19,7 +19,6 @@ namespace qm::gui {
 class EmailField;
 class FormFlags;
 class MainWindow;
-class MaskedField;
 class TextBox;
 
 class Query : public QDialog {

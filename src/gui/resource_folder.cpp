@@ -1,20 +1,16 @@
 #include "gui/resource_folder.h"
 
 #include "core/console.h"
+#include "gui/unique_fd.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSocketNotifier>
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <array>
 #include <cctype>
-#include <cerrno>
-#include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <set>
 #include <string>
@@ -31,20 +27,6 @@ namespace qm::gui {
 
 const QString ResourceFolder::kEmbeddedRoot = QStringLiteral(":/quillmere/data");
 const QString ResourceFolder::kLockName = QStringLiteral(".quillmere.lock");
-
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = std::exchange(other.m_fd, -1);
-    }
-    return *this;
-}
-
-UniqueFd::~UniqueFd() {
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
 
 namespace {
 
@@ -235,76 +217,6 @@ void ResourceFolder::remove_stale(const QString& temp_folder, const QStringList&
     for (const std::string& name : *entries)
         if (is_unpack_folder_name(name))
             remove_if_stale(temp.get(), name, names);
-}
-
-namespace {
-
-constexpr std::array kQuitSignals{SIGINT, SIGTERM, SIGHUP};
-
-// The handler's only work is one byte into this pipe; the event loop reads the other end.
-std::array<int, 2> g_signal_pipe{-1, -1};
-std::array<struct sigaction, kQuitSignals.size()> g_previous_actions{};
-volatile std::sig_atomic_t g_pending = 0;
-
-extern "C" void on_quit_signal(int signal_number) {
-    const int saved_errno = errno;
-    g_pending = 1;
-    const auto byte = static_cast<unsigned char>(signal_number);
-    [[maybe_unused]] const ssize_t written = ::write(g_signal_pipe[1], &byte, 1);
-    errno = saved_errno;
-}
-
-} // namespace
-
-QuitOnSignals::QuitOnSignals() {
-    if (::pipe2(g_signal_pipe.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
-        trace({"Cannot watch for SIGINT and SIGTERM:", std::strerror(errno)});
-        g_signal_pipe = {-1, -1};
-        return;
-    }
-    m_notifier = std::make_unique<QSocketNotifier>(g_signal_pipe[0], QSocketNotifier::Read);
-    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
-                     [this] { on_readable(); });
-    struct sigaction action {};
-    action.sa_handler = on_quit_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < kQuitSignals.size(); ++i) {
-        ::sigaction(kQuitSignals[i], nullptr, &g_previous_actions[i]);
-        // A signal ignored by whoever started the program (nohup) stays ignored.
-        if (g_previous_actions[i].sa_handler != SIG_IGN)
-            ::sigaction(kQuitSignals[i], &action, nullptr);
-    }
-}
-
-bool QuitOnSignals::pending() {
-    return g_pending != 0;
-}
-
-void QuitOnSignals::on_readable() {
-    unsigned char byte = 0;
-    while (::read(g_signal_pipe[0], &byte, 1) == 1) {
-        if (m_caught == 0)
-            m_caught = byte;
-    }
-    if (m_caught != 0)
-        QCoreApplication::exit(128 + m_caught);
-}
-
-QuitOnSignals::~QuitOnSignals() {
-    if (g_signal_pipe[0] < 0)
-        return;
-    for (std::size_t i = 0; i < kQuitSignals.size(); ++i)
-        ::sigaction(kQuitSignals[i], &g_previous_actions[i], nullptr);
-    m_notifier.reset();
-    ::close(g_signal_pipe[0]);
-    ::close(g_signal_pipe[1]);
-    g_signal_pipe = {-1, -1};
-    g_pending = 0;
-    if (m_caught != 0) {
-        std::signal(m_caught, SIG_DFL);
-        std::raise(m_caught);
-    }
 }
 
 } // namespace qm::gui

@@ -5,33 +5,16 @@
 // unpackaged, it is the folder that holds the executable. A run that was killed leaves its
 // folder behind; the next packaged start removes it.
 
+#include "gui/unique_fd.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <memory>
-#include <utility>
 
-class QSocketNotifier;
 class QTemporaryDir;
 
 namespace qm::gui {
-
-// Owns a file descriptor.
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd = -1) : m_fd(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept;
-    ~UniqueFd();
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-
-    int get() const { return m_fd; }
-    explicit operator bool() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
 
 // Finds or unpacks the data files and, when it unpacked them, removes them again.
 class ResourceFolder {
@@ -65,33 +48,6 @@ private:
     // Closed last, so the lock is held until the folder is gone.
     UniqueFd m_lock;
     std::unique_ptr<QTemporaryDir> m_unpacked;
-};
-
-// Turns SIGINT, SIGTERM and SIGHUP into an ordinary end of the event loop, so the windows, the
-// store and the unpack folder are cleaned up as after the window is closed. There is one per
-// process, made after the application object.
-class QuitOnSignals {
-public:
-    QuitOnSignals();
-    // Restores the previous handlers; when a signal ended the run, ends the process by that
-    // same signal, so whoever sent it sees the usual outcome. Declare it before the objects
-    // that must be cleaned up first.
-    ~QuitOnSignals();
-    QuitOnSignals(const QuitOnSignals&) = delete;
-    QuitOnSignals& operator=(const QuitOnSignals&) = delete;
-
-    // The signal that ended the event loop, or 0.
-    int caught() const { return m_caught; }
-
-    // Whether one of the signals has arrived, though the event loop may not have seen it yet:
-    // work that runs for long without returning to the loop (an import) stops early on it.
-    static bool pending();
-
-private:
-    void on_readable();
-
-    int m_caught = 0;
-    std::unique_ptr<QSocketNotifier> m_notifier;
 };
 
 } // namespace qm::gui

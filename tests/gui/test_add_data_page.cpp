@@ -6,10 +6,15 @@
 #include "support/key_typing.h"
 
 #include "gui/add_data_page.h"
+#include "gui/email_field.h"
 #include "gui/home_page.h"
+#include "gui/line_entry.h"
 #include "gui/login_page.h"
-#include "gui/masked_field.h"
+#include "gui/phone_field.h"
+#include "gui/ssn_field.h"
 #include "gui/style.h"
+#include "gui/text_box.h"
+#include "gui/window_bindings.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -515,7 +520,7 @@ private slots:
         AddData* page = open_add_data(h);
         h.window().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&h.window()));
-        MaskedField* ssn = page->inputs().ssn;
+        SsnField* ssn = page->inputs().ssn;
         ssn->setFocus(Qt::MouseFocusReason);
         QTRY_VERIFY(ssn->hasFocus());
         type_keys(ssn, "12");

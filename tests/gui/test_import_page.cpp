@@ -6,7 +6,7 @@
 
 #include "core/record_file.h"
 #include "gui/import_data_page.h"
-#include "gui/masked_field.h"
+#include "gui/line_entry.h"
 #include "gui/record_dialog.h"
 #include "gui/record_table_model.h"
 

@@ -4,7 +4,13 @@
 #include "support/gui_harness.h"
 #include "support/key_typing.h"
 
+#include "gui/email_field.h"
+#include "gui/form_flags.h"
 #include "gui/masked_field.h"
+#include "gui/phone_field.h"
+#include "gui/ssn_field.h"
+#include "gui/text_box.h"
+#include "gui/window_bindings.h"
 
 #include <QClipboard>
 #include <QGridLayout>
@@ -22,9 +28,9 @@ struct Form {
     test::RecordingDialogs dialogs;
     FormFlags* flags = nullptr;
     QLineEdit* before = nullptr;
-    MaskedField* ssn = nullptr;
+    SsnField* ssn = nullptr;
     EmailField* email = nullptr;
-    MaskedField* phone = nullptr;
+    PhoneField* phone = nullptr;
     TextBox* skills = nullptr;
     QStringList log;
     bool active = false;
@@ -33,9 +39,9 @@ struct Form {
         flags = new FormFlags(dialogs, &window);
         auto* grid = new QGridLayout(&window);
         before = new QLineEdit(&window);
-        ssn = new MaskedField(FieldKind::Ssn, *flags, &window);
+        ssn = new SsnField(*flags, &window);
         email = new EmailField(*flags, &window);
-        phone = new MaskedField(FieldKind::PhoneNumber, *flags, &window);
+        phone = new PhoneField(*flags, &window);
         skills = new TextBox(&window);
         int row = 0;
         for (QWidget* w : std::initializer_list<QWidget*>{before, ssn, email, phone, skills})
@@ -331,9 +337,9 @@ private slots:
         form.ssn->set_content("12-345");
         form.phone->set_content("(123) 456-7890");
         form.email->set_content("jd@example.com");
-        QVERIFY(!form.ssn->format());
-        QVERIFY(form.email->format());
-        QVERIFY(form.phone->format());
+        QVERIFY(!form.ssn->ssn_format());
+        QVERIFY(form.email->email_format());
+        QVERIFY(form.phone->phone_format());
         QCOMPARE(form.ssn->content(), QString("12-345-"));
         QCOMPARE(form.flags->format_bool(), (FormatFlags{false, true, true}));
         QVERIFY(form.log.isEmpty());
@@ -396,9 +402,9 @@ private slots:
                  {static_cast<QWidget*>(form.ssn), static_cast<QWidget*>(form.phone),
                   static_cast<QWidget*>(form.email)})
                 field->setProperty("readOnly", read_only);
-            QVERIFY(!form.ssn->format());
-            QVERIFY(form.email->format());
-            QVERIFY(!form.phone->format());
+            QVERIFY(!form.ssn->ssn_format());
+            QVERIFY(form.email->email_format());
+            QVERIFY(!form.phone->phone_format());
             QCOMPARE(form.ssn->content(), digits);
             QCOMPARE(form.phone->content(), digits);
             QCOMPARE(form.email->content(), address);
@@ -414,8 +420,8 @@ private slots:
         form.phone->set_content("(123)-456-7891\n");
         form.ssn->setReadOnly(true);
         form.phone->setReadOnly(true);
-        QVERIFY(!form.ssn->format());
-        QVERIFY(!form.phone->format());
+        QVERIFY(!form.ssn->ssn_format());
+        QVERIFY(!form.phone->phone_format());
         QCOMPARE(form.ssn->content(), QString("12-345"));
         form.ssn->set_content("12-345-6789x");
         form.ssn->setFocus();

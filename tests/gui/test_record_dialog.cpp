@@ -6,11 +6,16 @@
 #include "support/key_typing.h"
 #include "support/list_page_fixtures.h"
 
+#include "gui/email_field.h"
+#include "gui/line_entry.h"
 #include "gui/masked_field.h"
+#include "gui/phone_field.h"
 #include "gui/query_page.h"
 #include "gui/record_dialog.h"
 #include "gui/record_table_model.h"
+#include "gui/ssn_field.h"
 #include "gui/style.h"
+#include "gui/text_box.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -226,7 +231,8 @@ private slots:
                      qPrintable(label->text()));
         }
 
-        for (MaskedField* field : {dialog->inputs().ssn, dialog->inputs().phone}) {
+        for (MaskedField* field :
+             std::initializer_list<MaskedField*>{dialog->inputs().ssn, dialog->inputs().phone}) {
             const double margins = 2 * field->document()->documentMargin();
             const double lines = (field->viewport()->height() - margins) /
                                  QFontMetricsF(field->font()).lineSpacing();

@@ -8,8 +8,8 @@
 #include "gui/add_data_page.h"
 #include "gui/home_page.h"
 #include "gui/import_data_page.h"
+#include "gui/line_entry.h"
 #include "gui/login_page.h"
-#include "gui/masked_field.h"
 #include "gui/record_dialog.h"
 #include "gui/record_table_model.h"
 

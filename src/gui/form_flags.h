@@ -1,0 +1,62 @@
+#pragma once
+
+// The format flags of a form and the error boxes of its SSN, phone and e-mail fields.
+
+#include "core/field_masks.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QFocusEvent;
+class QWidget;
+
+namespace qm::gui {
+
+class Dialogs;
+
+// Which of the three checked fields a widget is.
+enum class FieldKind { Ssn, PhoneNumber, Email };
+
+// The error box texts, exactly as the fields show them.
+struct FormatErrorText {
+    QString title;
+    QString text;
+};
+FormatErrorText format_error_text(FieldKind kind);
+
+// Whether a field's focus-out asks for its check. Leaving the window (for another program, or
+// for the error box itself) is not leaving the field; only a focus move inside the window is.
+bool leaves_field(const QFocusEvent* event);
+
+// The format flags of one form ("ssn", "email", "phone_number"), shared by its three fields.
+class FormFlags : public QObject {
+    Q_OBJECT
+public:
+    // Error boxes of the form's fields go through `dialogs`, which must outlive the form.
+    FormFlags(Dialogs& dialogs, QObject* parent);
+
+    const FormatFlags& format_bool() const { return m_flags; }
+    bool value(FieldKind kind) const;
+    void set(FieldKind kind, bool value);
+    bool all() const { return m_flags.all(); }
+
+    // Called after the press handling of every key press in one of the fields and after the
+    // SSN release rule; the Add Data page prints the flags line from it, the dialog sets none.
+    using Report = std::function<void(const FormatFlags&)>;
+    void set_report(Report report) { m_report = std::move(report); }
+    void report() const;
+
+    // The focus-out check of the form's field of `kind`: shows that field's error box over
+    // `field` when its content is not empty and its flag is false; returns whether the flag
+    // holds.
+    bool validation(FieldKind kind, QWidget* field, bool empty) const;
+
+private:
+    Dialogs& m_dialogs;
+    FormatFlags m_flags;
+    Report m_report;
+};
+
+} // namespace qm::gui

@@ -1,0 +1,38 @@
+#pragma once
+
+// Handlers bound on a whole window.
+
+#include <QEvent>
+#include <QObject>
+
+#include <functional>
+#include <map>
+
+class QWidget;
+
+namespace qm::gui {
+
+// Handlers bound on a whole window. They run after the widget that received the event, and
+// the toolkit's own handling of it, are done (the application's notify() calls them).
+class WindowBindings : public QObject {
+    Q_OBJECT
+public:
+    using Handler = std::function<void(QEvent*)>;
+
+    // The bindings of a top-level window, created on first use.
+    static WindowBindings& of(QWidget* window);
+    static WindowBindings* find(QWidget* window);
+
+    void bind(QEvent::Type type, Handler handler);
+    void unbind(QEvent::Type type);
+    bool has(QEvent::Type type) const { return m_handlers.count(type) != 0; }
+    void run(QEvent* event);
+
+    static bool is_bindable(QEvent::Type type);
+
+private:
+    explicit WindowBindings(QWidget* window);
+    std::map<QEvent::Type, Handler> m_handlers;
+};
+
+} // namespace qm::gui

@@ -41,9 +41,8 @@ protected:
     // `rules` must outlive the field.
     MaskedField(const MaskRules& rules, FormFlags& flags, QWidget* parent);
 
-    // The shared steps; each kind of field offers them under its own names.
-    // The press rule once without a key: sets the field's flag and returns it; an editable
-    // field may get separators appended.
+    // The press rule once without a key, which each kind of field offers under its own name:
+    // sets the field's flag and returns it; an editable field may get separators appended.
     bool format();
     // The release rule on the content as it is: sets the field's flag, and reports the flags
     // when the kind's rule does.

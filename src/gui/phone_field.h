@@ -17,13 +17,6 @@ public:
     // The phone press rule once without a key: sets flag "phone_number" and returns it; an
     // editable field may get separators added.
     bool phone_format() { return format(); }
-    // The phone release rule, which every key release runs once a key press attached it: drops
-    // a fifteenth character, or a last one that is neither a digit nor a separator, then sets
-    // flag "phone_number".
-    void phone_char_limit() { char_limit(); }
-    // The focus-out check: the phone error box when the content is not empty and flag
-    // "phone_number" is false; returns whether the flag holds.
-    bool phone_validation() { return validation(); }
 };
 
 } // namespace qm::gui

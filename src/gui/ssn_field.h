@@ -16,13 +16,6 @@ public:
     // The SSN press rule once without a key: sets flag "ssn" and returns it; an editable field
     // may get a hyphen appended.
     bool ssn_format() { return format(); }
-    // The SSN release rule, which every key release runs once a key press attached it: drops a
-    // twelfth character, or a last one that is neither a digit nor "-", then sets flag "ssn"
-    // and reports the flags.
-    void ssn_char_limit() { char_limit(); }
-    // The focus-out check: the SSN error box when the content is not empty and flag "ssn" is
-    // false; returns whether the flag holds.
-    bool ssn_validation() { return validation(); }
 };
 
 } // namespace qm::gui

@@ -1,7 +1,7 @@
 #include "records_json.h"
 
-#include <charconv>
-#include <cstring>
+#include "core/json_text.h"
+
 #include <limits>
 
 namespace qm::tools {
@@ -65,10 +65,11 @@ std::optional<RecordSet> records_from_json(const Json& json, std::string& error)
 
 void JsonWriter::drain() {
     if (m_sink)
-        m_sink->append(m_buffer, m_used);
-    else if (m_used > 0 && !m_failed && std::fwrite(m_buffer, 1, m_used, m_out) != m_used)
+        m_sink->append(m_buffer);
+    else if (!m_buffer.empty() && !m_failed &&
+             std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_out) != m_buffer.size())
         m_failed = true;
-    m_used = 0;
+    m_buffer.clear();
 }
 
 bool JsonWriter::flush() {
@@ -79,92 +80,18 @@ bool JsonWriter::flush() {
 }
 
 void JsonWriter::raw(std::string_view text) {
-    while (!text.empty()) {
-        if (m_used == sizeof m_buffer)
-            drain();
-        const std::size_t n = std::min(text.size(), sizeof m_buffer - m_used);
-        std::memcpy(m_buffer + m_used, text.data(), n);
-        m_used += n;
-        text.remove_prefix(n);
-    }
+    m_buffer.append(text);
+    maybe_drain();
 }
-
-namespace {
-
-// Whether any of the 8 bytes is a control character, a quote or a backslash.
-bool word_needs_escape(std::uint64_t w) {
-    constexpr std::uint64_t ones = 0x0101010101010101ULL;
-    constexpr std::uint64_t highs = 0x8080808080808080ULL;
-    auto zero_byte = [&](std::uint64_t v) { return (v - ones) & ~v & highs; };
-    const std::uint64_t control = (w - ones * 0x20) & ~w & highs;
-    return (control | zero_byte(w ^ (ones * '"')) | zero_byte(w ^ (ones * '\\'))) != 0;
-}
-
-bool byte_needs_escape(unsigned char c) {
-    return c < 0x20 || c == '"' || c == '\\';
-}
-
-} // namespace
 
 void JsonWriter::string(std::string_view text) {
-    put('"');
-    std::size_t plain = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (text.size() - i >= 8) {
-            std::uint64_t w;
-            std::memcpy(&w, text.data() + i, 8);
-            if (!word_needs_escape(w)) {
-                i += 8;
-                continue;
-            }
-        }
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (byte_needs_escape(c)) {
-            raw(text.substr(plain, i - plain));
-            plain = i + 1;
-            escape(c);
-        }
-        ++i;
-    }
-    raw(text.substr(plain));
-    put('"');
-}
-
-void JsonWriter::escape(unsigned char c) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    put('\\');
-    switch (c) {
-    case '"':
-    case '\\':
-        put(static_cast<char>(c));
-        break;
-    case '\b':
-        put('b');
-        break;
-    case '\t':
-        put('t');
-        break;
-    case '\n':
-        put('n');
-        break;
-    case '\f':
-        put('f');
-        break;
-    case '\r':
-        put('r');
-        break;
-    default:
-        raw("u00");
-        put(kHex[c >> 4]);
-        put(kHex[c & 0xF]);
-    }
+    json::append_string(m_buffer, text);
+    maybe_drain();
 }
 
 void JsonWriter::integer(std::int64_t value) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    raw(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    json::append_integer(m_buffer, value);
+    maybe_drain();
 }
 
 const std::vector<std::string>& JsonWriter::name_prefixes(const RecordRows& rows,
@@ -175,12 +102,9 @@ const std::vector<std::string>& JsonWriter::name_prefixes(const RecordRows& rows
     if (prefixes.empty()) {
         // Each name's opening, written through the writer itself into a string of its own.
         for (const std::string& name : rows.field_list(list)) {
-            std::string text;
-            JsonWriter piece(text);
-            piece.put(prefixes.empty() ? '{' : ',');
-            piece.string(name);
-            piece.put(':');
-            piece.flush();
+            std::string text(1, prefixes.empty() ? '{' : ',');
+            json::append_string(text, name);
+            text += ':';
             prefixes.push_back(std::move(text));
         }
     }
@@ -188,9 +112,9 @@ const std::vector<std::string>& JsonWriter::name_prefixes(const RecordRows& rows
 }
 
 void JsonWriter::row(const RecordRows& rows, std::size_t row) {
-    put('[');
+    raw("[");
     integer(rows.key(row));
-    put(',');
+    raw(",");
     const auto& prefixes = name_prefixes(rows, rows.field_list_of(row));
     for (std::size_t f = 0; f < prefixes.size(); ++f) {
         raw(prefixes[f]);

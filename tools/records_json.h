@@ -22,13 +22,13 @@ using Json = nlohmann::ordered_json;
 std::optional<RecordSet> records_from_json(const Json& json, std::string& error);
 
 // Writes JSON text to a stream through one buffer of its own, so that a large output is
-// written in large pieces as it is made. Compact, as nlohmann's dump() writes it: texts
-// unescaped but for the quote, the backslash and the control characters.
+// written in large pieces as it is made. Compact, as nlohmann's dump() writes it, in the
+// program's own notation (core/json_text.h).
 class JsonWriter {
 public:
-    explicit JsonWriter(std::FILE* out) : m_out(out) {}
+    explicit JsonWriter(std::FILE* out) : m_out(out) { m_buffer.reserve(kBufferSize); }
     // Into a string instead, appended to as the buffer fills and by flush().
-    explicit JsonWriter(std::string& sink) : m_sink(&sink) {}
+    explicit JsonWriter(std::string& sink) : m_sink(&sink) { m_buffer.reserve(kBufferSize); }
     JsonWriter(const JsonWriter&) = delete;
     JsonWriter& operator=(const JsonWriter&) = delete;
 
@@ -41,13 +41,14 @@ public:
     bool flush();
 
 private:
-    void put(char c) {
-        if (m_used == sizeof m_buffer)
+    static constexpr std::size_t kBufferSize = 1 << 16;
+
+    // Drains the buffer once it holds a buffer's worth.
+    void maybe_drain() {
+        if (m_buffer.size() >= kBufferSize)
             drain();
-        m_buffer[m_used++] = c;
     }
     void drain();
-    void escape(unsigned char c);
     // The text before each value of the field list: the opening brace or a comma, the escaped
     // name and a colon; made once per list.
     const std::vector<std::string>& name_prefixes(const RecordRows& rows, std::uint32_t list);
@@ -56,8 +57,7 @@ private:
     std::string* m_sink = nullptr;
     std::vector<std::vector<std::string>> m_prefixes;
     bool m_failed = false;
-    std::size_t m_used = 0;
-    char m_buffer[1 << 16];
+    std::string m_buffer;
 };
 
 } // namespace qm::tools

@@ -1,5 +1,6 @@
 #include "core/console.h"
 
+#include "core/json_text.h"
 #include "core/utf8.h"
 
 #include <cerrno>
@@ -43,8 +44,9 @@ void append_hex(std::string& out, unsigned value) {
 
 // Line breaks, tabs and every other control character (C0, DEL, C1) become escapes, and so
 // does each byte that is not part of well-formed UTF-8: what is left cannot end a line or
-// drive a terminal. Everything else stays as it is.
-void append_escaped(std::string& out, std::string_view text, bool quoted) {
+// drive a terminal. Everything else stays as it is. Records are written in JSON, which already
+// escapes the C0 controls but keeps DEL, C1 controls and stray bytes: those are escaped here.
+void append_escaped(std::string& out, std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         const auto c = static_cast<unsigned char>(text[i]);
@@ -68,28 +70,19 @@ void append_escaped(std::string& out, std::string_view text, bool quoted) {
             out += "\\t";
         else if (c < 0x20 || c == 0x7f)
             append_hex(out, c);
-        else if (quoted && (c == '\\' || c == '\''))
-            out.append({'\\', static_cast<char>(c)});
         else
             out += static_cast<char>(c);
         ++i;
     }
 }
 
-// Quoted so that a text with line breaks or quotes stays on one line and reads unambiguously.
-void append_quoted(std::string& out, std::string_view text) {
-    out += '\'';
-    append_escaped(out, text, true);
-    out += '\'';
-}
-
 void append_value(std::string& out, const Value& v) {
     if (const auto* i = std::get_if<std::int64_t>(&v))
-        out += std::to_string(*i);
+        json::append_integer(out, *i);
     else if (const auto* s = std::get_if<std::string>(&v))
-        append_quoted(out, *s);
+        json::append_string(out, *s);
     else
-        out += "None";
+        out += "null";
 }
 
 void append_record(std::string& out, const EmployeeRecord& record) {
@@ -99,10 +92,10 @@ void append_record(std::string& out, const EmployeeRecord& record) {
         if (name == kPasswordField)
             continue;
         if (!first)
-            out += ", ";
+            out += ',';
         first = false;
-        append_quoted(out, name);
-        out += ": ";
+        json::append_string(out, name);
+        out += ':';
         append_value(out, value);
     }
     out += '}';
@@ -117,7 +110,7 @@ void trace(std::initializer_list<std::string_view> parts) {
         if (!first)
             line += ' ';
         first = false;
-        append_escaped(line, part, false);
+        append_escaped(line, part);
     }
     if (sink())
         sink()(line);
@@ -138,17 +131,30 @@ std::string describe(const std::optional<EmployeeRecord>& record) {
 }
 
 std::string describe(const RecordSet& records) {
-    std::string out = "{";
+    std::string out = "[";
     bool first = true;
     for (const auto& [key, record] : records) {
         if (!first)
-            out += ", ";
+            out += ',';
         first = false;
-        out += std::to_string(key);
-        out += ": ";
+        out += '[';
+        json::append_integer(out, key);
+        out += ',';
         append_record(out, record);
+        out += ']';
     }
-    out += '}';
+    out += ']';
+    return out;
+}
+
+std::string describe(std::span<const std::int64_t> keys) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (i)
+            out += ',';
+        json::append_integer(out, keys[i]);
+    }
+    out += ']';
     return out;
 }
 

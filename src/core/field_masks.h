@@ -20,7 +20,7 @@ struct FormatFlags {
 };
 
 // The flags as one console line, in the order ssn, email, phone_number:
-// {'ssn': False, 'email': True, 'phone_number': False}
+// {"ssn":false,"email":true,"phone_number":false}
 std::string flags_line(const FormatFlags& flags);
 
 // What a press rule needs to know of the key: only Backspace is treated apart. Other also

@@ -36,17 +36,6 @@ namespace {
 
 const QString kSaveAll = QStringLiteral("Save All");
 
-// The selected identifiers in console notation: [0, 3, 5].
-std::string describe_keys(const std::vector<std::int64_t>& keys) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (i)
-            out += ", ";
-        out += std::to_string(keys[i]);
-    }
-    return out + "]";
-}
-
 bool last_value_is_text(const EmployeeRecord& record) {
     return !record.empty() && is_text(record.at_index(record.size() - 1).second);
 }
@@ -325,7 +314,7 @@ std::optional<RecordSet> ImportData::tree_select() {
         std::vector<std::int64_t> keys;
         for (const QModelIndex& index : selected)
             keys.push_back(m_model->key_of(index.row()));
-        trace({"SELECTIONS", describe_keys(keys)});
+        trace({"SELECTIONS", describe(keys)});
         for (const QModelIndex& index : selected)
             if (!take(index.row()))
                 return std::nullopt;

@@ -382,9 +382,9 @@ private slots:
 
     void flags_line_in_order() {
         QCOMPARE(QString::fromStdString(flags_line({})),
-                 QString("{'ssn': False, 'email': False, 'phone_number': False}"));
+                 QString("{\"ssn\":false,\"email\":false,\"phone_number\":false}"));
         QCOMPARE(QString::fromStdString(flags_line({true, false, true})),
-                 QString("{'ssn': True, 'email': False, 'phone_number': True}"));
+                 QString("{\"ssn\":true,\"email\":false,\"phone_number\":true}"));
     }
 };
 

@@ -35,7 +35,7 @@ printf '%s' "$long_email" | xclip -selection clipboard
 xdotool key ctrl+v
 # End, pressed in the field, prints the flags from the whole pasted address.
 xdotool key End
-wait_for_line paste "{'ssn': False, 'email': True, 'phone_number': False}" 60
+wait_for_line paste '{"ssn":false,"email":true,"phone_number":false}' 60
 sleep 1
 alive "$program_pid" || fail "the program ended after the paste"
 kill -s TERM "$program_pid"
@@ -64,8 +64,8 @@ alive "$program_pid" || fail "the program ended when the dialog opened"
 # A key released in the dialog reads the stored row again and prints it.
 xdotool windowfocus --sync "$dialog"
 xdotool key End
-wait_for_line dialog "'email': 'aaaaaaaaaa" 60
-awk '/^\{.employee_id.: [1-5], / && index($0, "@example.com") && length($0) > 1000000' \
+wait_for_line dialog '"email":"aaaaaaaaaa' 60
+awk '/^\{"employee_id":[1-5],/ && index($0, "@example.com") && length($0) > 1000000' \
     "$work/dialog.out" | grep -q . || fail "the dialog is not open on a row with the long address"
 kill -s TERM "$program_pid"
 wait_for_exit 30

@@ -160,7 +160,7 @@ sign_in() {
     xdotool key Tab
     xdotool type --delay 20 "$password"
     xdotool key Tab space
-    wait_for_line "$current_run" "'employee_name': 'admin'"
+    wait_for_line "$current_run" '"employee_name":"admin"'
 }
 
 # From the home menu: Tab goes through "Import data", "Add Data", "Query"; space presses it.

@@ -94,7 +94,7 @@ QStringList lines_of(const TraceCapture& capture) {
     return out;
 }
 
-const QString kNoFlags = "{'ssn': False, 'email': False, 'phone_number': False}";
+const QString kNoFlags = "{\"ssn\":false,\"email\":false,\"phone_number\":false}";
 
 } // namespace
 
@@ -405,19 +405,19 @@ private slots:
         QCOMPARE(lines_of(trace), QStringList{kNoFlags});
         QTest::keyRelease(page->inputs().ssn, Qt::Key_9);
         QCOMPARE(lines_of(trace),
-                 (QStringList{kNoFlags, "{'ssn': True, 'email': False, 'phone_number': False}"}));
+                 (QStringList{kNoFlags, "{\"ssn\":true,\"email\":false,\"phone_number\":false}"}));
         trace.clear();
         page->inputs().email->setFocus(Qt::TabFocusReason);
         type_keys(page->inputs().email, "a@b.c");
         page->inputs().phone->setFocus(Qt::TabFocusReason);
         type_keys(page->inputs().phone, "12");
-        const QString ssn_only = "{'ssn': True, 'email': False, 'phone_number': False}";
+        const QString ssn_only = "{\"ssn\":true,\"email\":false,\"phone_number\":false}";
         QCOMPARE(lines_of(trace), QStringList(7, ssn_only));
         type_keys(page->inputs().email, "c");
         QCOMPARE(lines_of(trace).last(), ssn_only);
         type_keys(page->inputs().phone, "\b");
         QCOMPARE(lines_of(trace).last(),
-                 QString("{'ssn': True, 'email': True, 'phone_number': False}"));
+                 QString("{\"ssn\":true,\"email\":true,\"phone_number\":false}"));
     }
 
     // Values pasted into the form are stored exactly as pasted, whatever their length and

@@ -390,11 +390,11 @@ private slots:
         QCOMPARE(save->text(), QString("Save Highlighted Rows (3)"));
         lines = test::lines_of(trace);
         QCOMPARE(lines.size(), 6);
-        QCOMPARE(lines[3], QString("SELECTIONS [0, 2, 4]"));
+        QCOMPARE(lines[3], QString("SELECTIONS [0,2,4]"));
         QCOMPARE(lines[4], QString("SELECTED 4"));
-        QVERIFY(lines[5].startsWith("DICT {0: {'employee_id': 101"));
-        QVERIFY(lines[5].contains("}, 2: {'employee_id': 103"));
-        QVERIFY(lines[5].contains("}, 4: {'employee_id': 105"));
+        QVERIFY(lines[5].startsWith("DICT [[0,{\"employee_id\":101"));
+        QVERIFY(lines[5].contains("}],[2,{\"employee_id\":103"));
+        QVERIFY(lines[5].contains("}],[4,{\"employee_id\":105"));
 
         f.click_row(5);
         f.click_row(7, Qt::ShiftModifier);

@@ -132,7 +132,7 @@ private slots:
         type_keys(dialog->inputs().name, "e");
         QVERIFY(dialog->update_button()->isVisible());
         // Every key release reads the stored record again, which the store prints.
-        QCOMPARE(lines_of(trace).filter("'employee_name': 'Ann'").size(), 1);
+        QCOMPARE(lines_of(trace).filter("\"employee_name\":\"Ann\"").size(), 1);
         type_keys(dialog->inputs().name, "\b");
         QVERIFY(!dialog->update_button()->isVisible());
         type_keys(dialog->inputs().skills, "x");
@@ -177,7 +177,7 @@ private slots:
         QTest::mouseClick(dialog->update_button(), Qt::LeftButton);
         const QStringList lines = lines_of(trace);
         QCOMPARE(lines.size(), 3);
-        QVERIFY(lines[0].startsWith("DATRA {'employee_id': 700"));
+        QVERIFY(lines[0].startsWith("DATRA {\"employee_id\":700"));
         QVERIFY(!lines[0].contains("pw70"));
         QCOMPARE(lines.mid(1),
                  (QStringList{"Updated rows successfully.", "Database closed successfully"}));

@@ -115,7 +115,7 @@ private slots:
         QVERIFY(shows_label(&h.window(), "Logged in as admin"));
         QVERIFY(shows_label(&h.window(), "Please Select an Option."));
         QCOMPARE(lines_of(trace).first(), QString("admin"));
-        QVERIFY(lines_of(trace).at(1).startsWith("{'employee_id': 1, 'employee_name': 'admin'"));
+        QVERIFY(lines_of(trace).at(1).startsWith("{\"employee_id\":1,\"employee_name\":\"admin\""));
         for (const char* text : {"Import data", "Add Data", "Query", "Log Out"})
             QVERIFY2(h.button(text), qPrintable(text));
         QCOMPARE(

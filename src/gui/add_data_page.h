@@ -7,6 +7,7 @@
 #include "gui/employee_inputs.h"
 #include "gui/page.h"
 
+class QFrame;
 class QLineEdit;
 class QPushButton;
 class QWidget;
@@ -15,6 +16,7 @@ namespace qm::gui {
 
 class EmailField;
 class FormFlags;
+class NavBar;
 class TextBox;
 
 class AddData : public Page {
@@ -35,6 +37,18 @@ public:
     QPushButton* add_data_button() const { return m_add_data; }
 
 private:
+    void build_frames();
+    void build_flags();
+    void build_title();
+    void build_form_rows();
+    void build_buttons();
+    void bind_form_check();
+    void place_frames();
+    void set_traversal_order();
+
+    QFrame* m_header = nullptr;
+    QFrame* m_content = nullptr;
+    NavBar* m_nav = nullptr;
     FormFlags* m_flags = nullptr;
     EmployeeInputs m_inputs;
     QPushButton* m_cancel = nullptr;

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+class QFrame;
 class QLabel;
 
 namespace qm::gui {
@@ -20,6 +21,10 @@ public:
     QLabel* label() const { return m_label; }
 
 private:
+    void build_frame(MainWindow& window, int vertical_spacing, int horizontal_spacing);
+    void build_label(const QString& text);
+
+    QFrame* m_frame = nullptr;
     QLabel* m_label = nullptr;
 };
 

@@ -4,9 +4,12 @@
 
 #include "gui/page.h"
 
+class QFrame;
 class QPushButton;
 
 namespace qm::gui {
+
+class NavBar;
 
 class Home : public Page {
     Q_OBJECT
@@ -18,6 +21,13 @@ public:
     QPushButton* query_button() const { return m_query; }
 
 private:
+    void build_content_frame();
+    void build_bars();
+    void build_buttons();
+    void place_frames();
+
+    QFrame* m_content = nullptr;
+    NavBar* m_nav = nullptr;
     QPushButton* m_import = nullptr;
     QPushButton* m_add_data = nullptr;
     QPushButton* m_query = nullptr;

@@ -4,6 +4,7 @@
 
 #include "gui/page.h"
 
+class QFrame;
 class QLineEdit;
 class QPushButton;
 
@@ -23,6 +24,16 @@ public:
     QPushButton* login_button() const { return m_login; }
 
 private:
+    void prepare_store(bool at_start);
+    void build_bands();
+    void build_panels();
+    void build_login_panel();
+    void show_frames();
+
+    QFrame* m_top = nullptr;
+    QFrame* m_login_frame = nullptr;
+    QFrame* m_bottom = nullptr;
+    QFrame* m_centre = nullptr;
     QLineEdit* m_user_name = nullptr;
     QLineEdit* m_password = nullptr;
     QPushButton* m_login = nullptr;

@@ -21,6 +21,11 @@ public:
     QPushButton* log_out_button() const { return m_log_out; }
 
 private:
+    void build_frame(MainWindow& window);
+    void build_title();
+    void build_signed_in_label(const EmployeeRecord& user_info);
+    void build_log_out(MainWindow& window);
+
     QFrame* m_frame = nullptr;
     QPushButton* m_log_out = nullptr;
 };

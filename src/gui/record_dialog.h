@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -51,8 +52,15 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void set_up_window();
+    void build_frames();
+    void bind_change_check();
+    void build_value_rows();
+    void apply_mode();
+    void build_update_button();
     // Shrinks the text boxes so that every row and "Update" fit the fixed window.
-    void fit_into_window(QWidget* frame);
+    void fit_into_window();
+    void set_flags_from_shown_values();
     void press_update();
 
     MainWindow& m_window;
@@ -63,6 +71,8 @@ private:
     std::unique_ptr<Database> m_update_store;
     EmployeeRecord m_update_record;
 
+    QFrame* m_frame = nullptr;
+    QFrame* m_content = nullptr;
     QLabel* m_id = nullptr;
     EmployeeInputs m_inputs;
     QPushButton* m_update = nullptr;

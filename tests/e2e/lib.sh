@@ -43,7 +43,10 @@ fail() {
 
 # Running and not yet a zombie.
 alive() {
-    [ -r "/proc/$1/stat" ] && ! grep -q '^[0-9]* (.*) Z' "/proc/$1/stat"
+    # The stat line is read once: a process that ends between two reads is not alive.
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    [ -n "$stat" ] && ! [[ $stat =~ ^[0-9]+\ \(.*\)\ Z ]]
 }
 
 # Starts Xvfb on a free display and exports DISPLAY; skips the test where none can be started.

@@ -4,11 +4,11 @@
 // length, which Google Benchmark's complexity fit reports.
 
 #include "core/field_masks.h"
-#include "gui/app.h"
-#include "gui/dialogs.h"
-#include "gui/email_field.h"
-#include "gui/form_flags.h"
-#include "gui/ssn_field.h"
+#include "gui/shell/app.h"
+#include "gui/dialogs/dialogs.h"
+#include "gui/widgets/email_field.h"
+#include "gui/widgets/form_flags.h"
+#include "gui/widgets/ssn_field.h"
 
 #include <QKeyEvent>
 

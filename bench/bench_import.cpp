@@ -10,11 +10,11 @@
 #include "core/console.h"
 #include "core/database.h"
 #include "core/record_file.h"
-#include "gui/app.h"
-#include "gui/dialogs.h"
-#include "gui/import_data_page.h"
-#include "gui/main_window.h"
-#include "gui/record_table_model.h"
+#include "gui/shell/app.h"
+#include "gui/dialogs/dialogs.h"
+#include "gui/pages/import_data_page.h"
+#include "gui/shell/main_window.h"
+#include "gui/widgets/record_table_model.h"
 #include "support/process_memory.h"
 
 #include <QDir>

@@ -9,6 +9,7 @@
 #          SQLite shell, image tools, and the desktop-entry and AppStream validators
 #   fuzz   run, and clang with its fuzzing runtime
 #   bench  run, and Google Benchmark with the SQLite shell that some benchmarks compare against
+#          and jq, which reads their JSON figures
 set -euo pipefail
 
 run=(
@@ -23,7 +24,7 @@ test=(
     imagemagick desktop-file-utils appstream
 )
 fuzz=(clang libclang-rt-dev)
-bench=(libbenchmark-dev sqlite3)
+bench=(libbenchmark-dev sqlite3 jq)
 
 [ $# -eq 0 ] && set -- run
 wanted=("${run[@]}")

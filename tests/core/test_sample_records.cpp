@@ -66,7 +66,7 @@ class TestSampleRecords : public QObject {
 
     bool seed(const std::filesystem::path& folder, unsigned seed) {
         std::mt19937 random(seed);
-        return create_rand_records(folder, factory(), "/src/gui/query_page.cpp", random);
+        return create_rand_records(folder, factory(), "/src/gui/pages/query_page.cpp", random);
     }
 
 private slots:
@@ -75,7 +75,7 @@ private slots:
     void first_run_adds_identifiers_2_to_502() {
         TraceCapture trace;
         QVERIFY(seed(shipped_lists(), 1));
-        QCOMPARE(trace.lines().front(), std::string("querydata /src/gui/query_page.cpp"));
+        QCOMPARE(trace.lines().front(), std::string("querydata /src/gui/pages/query_page.cpp"));
         QCOMPARE(count_of(trace, "Inserted into employee database successfully"), 501);
         QCOMPARE(count_of(trace, "Database closed successfully."), 501);
         const RecordSet records = all();

@@ -1,6 +1,6 @@
 #include "support/gui_harness.h"
 
-#include "gui/login_page.h"
+#include "gui/pages/login_page.h"
 
 #include <QCursor>
 #include <QDir>

@@ -4,9 +4,9 @@
 // main window built the way the program builds it.
 
 #include "core/console.h"
-#include "gui/app.h"
-#include "gui/dialogs.h"
-#include "gui/main_window.h"
+#include "gui/shell/app.h"
+#include "gui/dialogs/dialogs.h"
+#include "gui/shell/main_window.h"
 
 #include <QAbstractButton>
 #include <QTemporaryDir>

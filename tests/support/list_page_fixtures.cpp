@@ -1,7 +1,7 @@
 #include "support/list_page_fixtures.h"
 
-#include "gui/home_page.h"
-#include "gui/query_page.h"
+#include "gui/pages/home_page.h"
+#include "gui/pages/query_page.h"
 
 #include <QPushButton>
 

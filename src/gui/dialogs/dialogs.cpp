@@ -1,0 +1,109 @@
+#include "gui/dialogs/dialogs.h"
+
+#include "gui/widgets/line_entry.h"
+#include "gui/shell/style.h"
+#include "gui/files/user_state.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace qm::gui {
+
+namespace {
+
+const QString kRecordFilter = QStringLiteral("Binary (*.dat)");
+
+// The chooser's answer: a cancel when it was dismissed, a failure when it was accepted without
+// giving a path.
+ChooserResult answer_of(QFileDialog& dialog) {
+    if (dialog.exec() != QDialog::Accepted)
+        return ChooserResult::cancelled();
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty() || files.front().isEmpty())
+        return ChooserResult::failed();
+    return ChooserResult::chosen(files.front());
+}
+
+// A name typed without any extension gets ".dat"; a folder or a name with a dot stays as it is.
+QString with_record_suffix(const QString& path) {
+    const QFileInfo info(path);
+    if (info.fileName().isEmpty() || info.fileName().contains(QLatin1Char('.')) || info.isDir())
+        return path;
+    return path + QStringLiteral(".dat");
+}
+
+} // namespace
+
+void QtDialogs::show_error(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::critical(parent, title, text, QMessageBox::Ok);
+}
+
+ChooserResult QtDialogs::save_record_file(QWidget* parent) {
+    // It starts where the user last exported to, else in the home folder.
+    QString start = user_state::last_export_folder();
+    if (start.isEmpty())
+        start = QDir::homePath();
+    QFileDialog dialog(parent, QString(), start, kRecordFilter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("dat"));
+    ChooserResult result = answer_of(dialog);
+    // A platform chooser may ignore the default suffix; the name gets it all the same.
+    if (result.kind == ChooserResult::Kind::Chosen) {
+        result.path = with_record_suffix(result.path);
+        user_state::remember_export_folder(QFileInfo(result.path).absolutePath());
+    }
+    return result;
+}
+
+ChooserResult QtDialogs::open_record_file(QWidget* parent, const QString& title,
+                                          const QString& start_folder) {
+    QFileDialog dialog(parent, title, start_folder, kRecordFilter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return answer_of(dialog);
+}
+
+std::optional<AdminCredentials> QtDialogs::ask_admin_credentials(QWidget* parent) {
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("Quillmere: First Start"));
+    dialog.setModal(true);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(
+        QStringLiteral("Choose the administrator's password. Sign in as \"admin\" with it."),
+        &dialog));
+    auto* form = new QFormLayout;
+    auto* password = new LineEntry(&dialog);
+    auto* again = new LineEntry(&dialog);
+    auto* email = new QLineEdit(&dialog);
+    show_as_stars(password);
+    show_as_stars(again);
+    form->addRow(QStringLiteral("Password"), password);
+    form->addRow(QStringLiteral("Password again"), again);
+    form->addRow(QStringLiteral("Email"), email);
+    layout->addLayout(form);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    layout->addWidget(buttons);
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    auto check = [&] {
+        ok->setEnabled(!password->text().isEmpty() && password->text() == again->text());
+    };
+    QObject::connect(password, &QLineEdit::textChanged, &dialog, check);
+    QObject::connect(again, &QLineEdit::textChanged, &dialog, check);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    check();
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return AdminCredentials{password->text().toStdString(), email->text().toStdString()};
+}
+
+} // namespace qm::gui

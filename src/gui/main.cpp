@@ -1,5 +1,0 @@
-#include "gui/app.h"
-
-int main(int argc, char** argv) {
-    return qm::gui::run_program(argc, argv);
-}

@@ -1,0 +1,395 @@
+#include "gui/pages/import_data_page.h"
+
+#include "core/console.h"
+#include "core/record_file.h"
+#include "gui/shell/busy_cursor.h"
+#include "gui/dialogs/dialogs.h"
+#include "gui/shell/footer_bar.h"
+#include "gui/shell/nav_bar.h"
+#include "gui/shell/navigation.h"
+#include "gui/shell/quit_on_signals.h"
+#include "gui/dialogs/record_dialog.h"
+#include "gui/widgets/record_table_model.h"
+#include "gui/shell/style.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qm::gui {
+
+namespace {
+
+const QString kSaveAll = QStringLiteral("Save All");
+
+bool last_value_is_text(const EmployeeRecord& record) {
+    return !record.empty() && is_text(record.at_index(record.size() - 1).second);
+}
+
+// A modal count of the records stored so far and of those that failed, shown only for long
+// imports. Between records it lets the toolkit run, so that Cancel can be pressed; saving then
+// stops after that record, as it does on SIGINT or SIGTERM, long import or short.
+class SaveProgress {
+public:
+    SaveProgress(QWidget* parent, std::size_t total) : m_total(total) {
+        if (total <= ImportData::kProgressThreshold)
+            return;
+        m_dialog = std::make_unique<QProgressDialog>(parent);
+        m_dialog->setWindowTitle(QStringLiteral("Import data"));
+        m_dialog->setWindowModality(Qt::WindowModal);
+        m_dialog->setMinimumDuration(0);
+        m_dialog->setAutoClose(false);
+        m_dialog->setAutoReset(false);
+        m_dialog->setRange(0, static_cast<int>(std::min<std::size_t>(total, INT_MAX)));
+        show();
+    }
+
+    // After each record, stored or not; false once saving is to stop.
+    bool step(bool stored) {
+        ++m_done;
+        if (stored)
+            ++m_stored;
+        else
+            ++m_failed;
+        // A failure is shown at once: each may have waited for a locked store.
+        if (m_dialog && (!stored || m_done % ImportData::kProgressStep == 0 || m_done == m_total))
+            show();
+        if (QuitOnSignals::pending())
+            return false;
+        return !m_dialog || !m_dialog->wasCanceled();
+    }
+
+private:
+    void show() {
+        QString text = QStringLiteral("Saved %1 of %2 Records").arg(m_stored).arg(m_total);
+        if (m_failed > 0)
+            text += QStringLiteral(", %1 failed").arg(m_failed);
+        m_dialog->setLabelText(text);
+        m_dialog->setValue(static_cast<int>(std::min<std::size_t>(m_done, INT_MAX)));
+    }
+
+    std::size_t m_total;
+    std::size_t m_done = 0;
+    std::size_t m_stored = 0;
+    std::size_t m_failed = 0;
+    std::unique_ptr<QProgressDialog> m_dialog;
+};
+
+// The height of an item showing one line of text, as the style draws `option`.
+int line_height(QStyleOptionViewItem option, const QWidget* view) {
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    option.text = QStringLiteral("Xg");
+    return view->style()
+        ->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), view)
+        .height();
+}
+
+// Every preview row one line high, whatever its values hold: Qt's rows of one height take the
+// height of the first row, which is two lines when its position ends in a line break. A value
+// of several lines shows what fits of it in its row.
+class OneLineRows : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        return {QStyledItemDelegate::sizeHint(option, index).width(),
+                line_height(item, option.widget)};
+    }
+};
+
+} // namespace
+
+PreviewView::PreviewView(int visible_rows, QWidget* parent)
+    : QTreeView(parent), m_visible_rows(visible_rows) {
+    set_up_record_tree(this);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setItemDelegate(new OneLineRows(this));
+}
+
+QSize PreviewView::sizeHint() const {
+    // The height of one row of text as the style draws it, rows or not.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const int row_height = line_height(option, this);
+    const int frame = 2 * frameWidth();
+    // Room for the vertical scroll bar, whether shown yet or not: a file of more rows than the
+    // preview shows would otherwise take it from the last column and add a horizontal one.
+    const int bar = verticalScrollBar()->sizeHint().width();
+    return {header()->length() + bar + frame,
+            header()->sizeHint().height() + m_visible_rows * row_height + frame};
+}
+
+void PreviewView::mouseReleaseEvent(QMouseEvent* event) {
+    QTreeView::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton)
+        emit left_released();
+}
+
+void PreviewView::mouseDoubleClickEvent(QMouseEvent* event) {
+    QTreeView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton)
+        emit double_clicked();
+}
+
+void PreviewView::focusInEvent(QFocusEvent* event) {
+    const bool had_current = currentIndex().isValid();
+    QTreeView::focusInEvent(event);
+    // The base view makes the first row current when it gains the focus without one; a row
+    // gets the focus here only by the user's choice.
+    if (!had_current && currentIndex().isValid())
+        selectionModel()->clearCurrentIndex();
+}
+
+ImportData::ImportData(MainWindow& window, EmployeeRecord user_info)
+    : Page(window, std::move(user_info)) {
+    m_file_frame = make_frame(&window);
+    QFrame* top = make_frame(&window);
+    m_button_frame = make_frame(m_file_frame);
+    QGridLayout* file_grid = grid_of(m_file_frame);
+    file_grid->setRowStretch(0, 1);
+    file_grid->setRowStretch(2, 1);
+    file_grid->setColumnStretch(0, 1);
+    file_grid->setColumnStretch(1, 1);
+    grid_of(top)->setColumnStretch(1, 1);
+    QGridLayout* button_grid = grid_of(m_button_frame);
+    button_grid->setColumnStretch(0, 1);
+    button_grid->setColumnStretch(2, 1);
+
+    auto* nav = new NavBar(window, this->user_info());
+
+    auto* title = new QLabel(QStringLiteral("Import File"), m_file_frame);
+    title->setFont(times_font(30));
+    file_grid->addWidget(title, 0, 0, sticky("nw"));
+    auto* prompt = new QLabel(QStringLiteral("Select a File:"), m_file_frame);
+    prompt->setFont(times_font(20));
+    prompt->setContentsMargins(0, 0, kLabelSpacing, 0);
+    file_grid->addWidget(prompt, 0, 2, sticky("ne"));
+    m_select_file = make_button(QStringLiteral("Select File"), m_file_frame);
+    file_grid->addWidget(m_select_file, 0, 3, sticky("ne"));
+    connect(m_select_file, &QPushButton::clicked, this, &ImportData::select_file);
+    m_path_label = make_label(QString(), m_file_frame);
+    m_path_label->setFont(times_font(20));
+    // The path lies between the title and the prompt and touches neither.
+    m_path_label->setContentsMargins(kLabelSpacing, 0, kLabelSpacing, 0);
+    m_path_label->hide();
+
+    // The preview's columns are the store's, taken once now.
+    std::vector<std::string> columns;
+    if (auto store = open_store(context()))
+        columns = store->first_record_fields().value_or(std::vector<std::string>{});
+    RecordTableModel::Options options;
+    options.masked_fields = {std::string(kPasswordField)};
+    options.shorten_last = true;
+    m_model = new RecordTableModel(std::move(columns), std::move(options), this);
+    m_preview = new PreviewView(30, m_file_frame);
+    m_preview->setModel(m_model);
+    file_grid->addWidget(m_preview, 1, 0, 1, 4, sticky("ew"));
+    connect(m_preview, &PreviewView::left_released, this, [this] { tree_select(); });
+    connect(m_preview, &PreviewView::double_clicked, this, &ImportData::open_detail);
+    m_file_frame->installEventFilter(this);
+
+    m_back = make_button(QStringLiteral("Back"), m_button_frame);
+    add_inner_spacing(m_back, 15, 10);
+    button_grid->addWidget(m_back, 0, 0);
+    connect(m_back, &QPushButton::clicked, &window,
+            [&window, who = this->user_info()] { show_home(window, who); });
+    m_save = make_button(kSaveAll, m_button_frame);
+    add_inner_spacing(m_save, 15, 10);
+    m_save->hide();
+    connect(m_save, &QPushButton::clicked, this, [this] { save_tree(m_save_scope); });
+
+    new Footer(window, QStringLiteral("Please Select a Valid File."));
+
+    window.grid()->addWidget(top, 0, 0);
+    window.grid()->addWidget(m_file_frame, 1, 0, sticky(""));
+    file_grid->addWidget(m_button_frame, 2, 1, sticky("nw"));
+    button_grid->setContentsMargins(20, 10, 20, 15);
+    top->show();
+    m_file_frame->show();
+    // The file frame was created before the header bar, so its widgets come first.
+    set_tab_order({m_select_file, m_preview, m_back, m_save, nav->log_out_button()});
+}
+
+Query* ImportData::dialog() const {
+    return m_dialog.data();
+}
+
+std::optional<RecordSet> ImportData::read_file() const {
+    if (m_file_name.isEmpty())
+        return std::nullopt;
+    return record_file::read_file(QFile::encodeName(m_file_name).toStdString()).records;
+}
+
+void ImportData::select_file() {
+    m_model->clear_rows();
+    const ChooserResult answer = context().dialogs->open_record_file(
+        &window(), QStringLiteral("Please Select a Valid File to Import"), QDir::rootPath());
+    switch (answer.kind) {
+    case ChooserResult::Kind::Chosen:
+        m_file_name = answer.path;
+        break;
+    case ChooserResult::Kind::Cancelled:
+        m_file_name.clear();
+        break;
+    case ChooserResult::Kind::Failed:
+        // The file chosen before, if any, is previewed again.
+        trace({"Something went wrong retrieving file."});
+        break;
+    }
+    if (!m_file_name.isEmpty())
+        fill_preview();
+}
+
+void ImportData::fill_preview() {
+    const BusyCursor busy;
+    const std::optional<RecordSet> records = read_file();
+    if (!records)
+        return;
+    if (records->empty()) {
+        m_save->hide();
+        return;
+    }
+    // The columns were fixed when the page was built; a file naming another field is refused.
+    const std::vector<std::string>& columns = m_model->columns();
+    for (const auto& field : records->front().second)
+        if (std::find(columns.begin(), columns.end(), field.first) == columns.end())
+            return;
+    for (int c = 0; c < m_preview->header()->count(); ++c)
+        m_preview->header()->resizeSection(c, 125);
+
+    // Filling stops at the first record whose last value is not a text.
+    std::size_t shown = 0;
+    for (const auto& entry : *records) {
+        if (!last_value_is_text(entry.second))
+            break;
+        ++shown;
+    }
+    m_model->set_records(*records, shown);
+    if (shown < records->size())
+        return;
+    if (grid_of(m_button_frame)->indexOf(m_save) < 0)
+        grid_of(m_button_frame)->addWidget(m_save, 0, 1);
+    m_save->show();
+    m_path_label->setText(m_file_name);
+    if (grid_of(m_file_frame)->indexOf(m_path_label) < 0)
+        grid_of(m_file_frame)->addWidget(m_path_label, 0, 1, sticky("nw"));
+    m_path_label->show();
+}
+
+std::optional<RecordSet> ImportData::tree_select() {
+    std::optional<RecordSet> records = read_file();
+    if (!records)
+        return std::nullopt;
+
+    QModelIndexList selected = m_preview->selectionModel()->selectedRows();
+    std::sort(selected.begin(), selected.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    const QModelIndex focus = m_preview->currentIndex();
+
+    RecordSet result;
+    auto take = [&](int row) {
+        const std::int64_t key = m_model->key_of(row);
+        const EmployeeRecord* record = records->find(key);
+        if (record)
+            result.set(key, *record);
+        return record != nullptr;
+    };
+    if (selected.size() >= 2) {
+        std::vector<std::int64_t> keys;
+        for (const QModelIndex& index : selected)
+            keys.push_back(m_model->key_of(index.row()));
+        trace({"SELECTIONS", describe(keys)});
+        for (const QModelIndex& index : selected)
+            if (!take(index.row()))
+                return std::nullopt;
+        set_save(QStringLiteral("Save Highlighted Rows (%1)").arg(selected.size()),
+                 SaveScope::Selection);
+    } else if (focus.isValid()) {
+        if (!take(focus.row()))
+            return std::nullopt;
+        set_save(QStringLiteral("Save Highlighted Row"), SaveScope::Selection);
+    }
+
+    if (focus.isValid())
+        trace({"SELECTED", std::to_string(m_model->key_of(focus.row()))});
+    else
+        trace({"SELECTED"});
+    trace({"DICT", describe(result)});
+    return result;
+}
+
+void ImportData::unfocus_tree() {
+    m_preview->selectionModel()->clearSelection();
+    set_save(kSaveAll, SaveScope::All);
+}
+
+void ImportData::set_save(const QString& text, SaveScope scope) {
+    m_save_scope = scope;
+    if (m_save->text() == text)
+        return;
+    // The inner spacing is kept around the new text.
+    m_save->setMinimumSize(0, 0);
+    m_save->setText(text);
+    add_inner_spacing(m_save, 15, 10);
+}
+
+void ImportData::save_tree(SaveScope scope) {
+    // Only rows the user has seen are saved: after a choice that left the preview empty (a
+    // file naming a field that is not a column, say) the Save button still shows, but the
+    // file behind it was never previewed.
+    if (m_model->rowCount() == 0)
+        return;
+    std::optional<RecordSet> records = scope == SaveScope::All ? read_file() : tree_select();
+    if (!records)
+        return;
+    const char* line = scope == SaveScope::All ? "INSERTING..." : "INSERTING SELECTION...";
+    // The progress dialog still takes a press of Cancel, so the cursor says busy, not wait.
+    const BusyCursor busy(Qt::BusyCursor);
+    SaveProgress progress(&window(), records->size());
+    for (const auto& entry : *records) {
+        auto store = open_store(context());
+        if (!store)
+            return;
+        // A record that lacks a field stops the saving; the ones before it stay stored.
+        const Outcome outcome = store->insert(entry.second);
+        if (outcome == Outcome::MissingField)
+            return;
+        store.reset();
+        trace({line, describe(entry.second)});
+        if (!progress.step(outcome == Outcome::Done))
+            return;
+    }
+}
+
+void ImportData::open_detail() {
+    if (m_file_name.isEmpty())
+        return;
+    std::optional<RecordSet> selected = tree_select();
+    if (!selected || selected->empty())
+        return;
+    m_dialog = Query::open(window(), std::move(*selected), Query::Mode::ReadOnly);
+}
+
+bool ImportData::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_file_frame && event->type() == QEvent::Leave && pointer_left(m_file_frame))
+        unfocus_tree();
+    return Page::eventFilter(watched, event);
+}
+
+} // namespace qm::gui

@@ -1,0 +1,104 @@
+#pragma once
+
+// The import page: a record file previewed in a table, then all or the highlighted rows added
+// to the store under their own identifiers.
+
+#include "gui/shell/page.h"
+
+#include <QPointer>
+#include <QTreeView>
+
+#include <cstddef>
+#include <optional>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+
+namespace qm::gui {
+
+class Query;
+class RecordTableModel;
+
+// The preview table: the toolkit's own table look, several rows selectable with Shift and
+// Control, and signals that come after the view has handled the click.
+class PreviewView : public QTreeView {
+    Q_OBJECT
+public:
+    PreviewView(int visible_rows, QWidget* parent = nullptr);
+
+    // As wide as its columns and as high as the heading plus the visible rows.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+signals:
+    void left_released();
+    void double_clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    int m_visible_rows;
+};
+
+class ImportData : public Page {
+    Q_OBJECT
+public:
+    // Saving more records than this shows a progress dialog with a Cancel button.
+    static constexpr std::size_t kProgressThreshold = 300;
+    // The progress dialog is brought up to date after this many records.
+    static constexpr std::size_t kProgressStep = 20;
+
+    ImportData(MainWindow& window, EmployeeRecord user_info);
+
+    enum class SaveScope { All, Selection };
+
+    // The "Select File" action: choose a file and preview it.
+    void select_file();
+    // The rows the selection names, taken from the file, with the Save button set to match;
+    // nullopt when the file can no longer be read (then nothing else happens).
+    std::optional<RecordSet> tree_select();
+    void unfocus_tree();
+    void save_tree(SaveScope scope);
+    // A double click: the selection's first record, read-only in the detail dialog.
+    void open_detail();
+
+    const QString& file_name() const { return m_file_name; }
+    SaveScope save_scope() const { return m_save_scope; }
+
+    QFrame* file_frame() const { return m_file_frame; }
+    QLabel* path_label() const { return m_path_label; }
+    QPushButton* select_file_button() const { return m_select_file; }
+    PreviewView* preview() const { return m_preview; }
+    RecordTableModel* model() const { return m_model; }
+    QPushButton* back_button() const { return m_back; }
+    QPushButton* save_button() const { return m_save; }
+    // The detail dialog opened last, while it exists.
+    Query* dialog() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::optional<RecordSet> read_file() const;
+    void fill_preview();
+    void set_save(const QString& text, SaveScope scope);
+
+    QString m_file_name;
+    SaveScope m_save_scope = SaveScope::All;
+
+    QFrame* m_file_frame = nullptr;
+    QFrame* m_button_frame = nullptr;
+    QLabel* m_path_label = nullptr;
+    QPushButton* m_select_file = nullptr;
+    PreviewView* m_preview = nullptr;
+    RecordTableModel* m_model = nullptr;
+    QPushButton* m_back = nullptr;
+    QPushButton* m_save = nullptr;
+    QPointer<Query> m_dialog;
+};
+
+} // namespace qm::gui

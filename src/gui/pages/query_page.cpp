@@ -1,0 +1,423 @@
+#include "gui/pages/query_page.h"
+
+#include "core/console.h"
+#include "core/sample_records.h"
+#include "core/search.h"
+#include "gui/shell/busy_cursor.h"
+#include "gui/shell/footer_bar.h"
+#include "gui/widgets/line_entry.h"
+#include "gui/shell/nav_bar.h"
+#include "gui/shell/navigation.h"
+#include "gui/dialogs/record_dialog.h"
+#include "gui/files/record_export.h"
+#include "gui/widgets/record_table_model.h"
+#include "gui/shell/style.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+#include <filesystem>
+#include <utility>
+
+namespace qm::gui {
+
+namespace {
+
+constexpr int kTableRows = 20;
+constexpr int kButtonPadX = 15;
+constexpr int kButtonPadY = 10;
+
+// Links a free-standing scroll bar to a view's own one, both ways.
+void link_scroll_bar(QScrollBar* bar, QScrollBar* inner) {
+    bar->setRange(inner->minimum(), inner->maximum());
+    bar->setPageStep(inner->pageStep());
+    QObject::connect(inner, &QScrollBar::rangeChanged, bar, [bar, inner](int low, int high) {
+        bar->setPageStep(inner->pageStep());
+        bar->setRange(low, high);
+    });
+    QObject::connect(inner, &QScrollBar::valueChanged, bar, &QScrollBar::setValue);
+    QObject::connect(bar, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
+}
+
+// Draws each cell's text a few pixels below the row's top edge, so that the first row does not
+// sit against the column headings; the text stays anchored north-west, and the background,
+// selection and focus still cover the whole row, whose height the view's own delegate keeps.
+class InsetTextDelegate : public QStyledItemDelegate {
+public:
+    static constexpr int kInset = 4;
+
+    InsetTextDelegate(QAbstractItemDelegate* rows, QObject* parent)
+        : QStyledItemDelegate(parent), m_rows(rows) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return m_rows->sizeHint(option, index);
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        const QWidget* view = option.widget;
+        QStyle* style = view ? view->style() : QApplication::style();
+        QStyleOptionViewItem text = cell;
+        cell.text.clear();
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, view);
+
+        // The text alone: nothing behind it is drawn twice, and a selected row's text keeps
+        // its highlighted colour.
+        if (text.state & QStyle::State_Selected)
+            for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+                text.palette.setBrush(group, QPalette::Text,
+                                      text.palette.brush(group, QPalette::HighlightedText));
+        text.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
+        text.backgroundBrush = QBrush();
+        text.rect.setTop(text.rect.top() + kInset);
+        style->drawControl(QStyle::CE_ItemViewItem, &text, painter, view);
+    }
+
+private:
+    QAbstractItemDelegate* m_rows;
+};
+
+QString highlighted_text(std::size_t count) {
+    const QString n = count == 1 ? QStringLiteral("1") : QStringLiteral("All %1").arg(count);
+    return QStringLiteral("Export %1 Highlighted").arg(n);
+}
+
+} // namespace
+
+QueryData::QueryData(MainWindow& window, EmployeeRecord user_info)
+    : Page(window, std::move(user_info)) {
+    // The seeder's 501 committed inserts and the first fill take seconds on a real disk.
+    const BusyCursor busy;
+    m_content = make_frame(&window);
+    m_content->setObjectName(QStringLiteral("query_content"));
+    auto* nav = new NavBar(window, this->user_info());
+    new Footer(window, QStringLiteral("Please Enter ALL Fields CORRECTLY in Order to Save Data."));
+
+    // The content frame keeps its natural size, so it has no spare room for its columns to
+    // share; Qt would instead split the natural width between weighted columns, so none is set.
+    QGridLayout* content_grid = grid_of(m_content);
+    QFrame* search_frame = make_frame(m_content);
+    QFrame* results = make_frame(m_content);
+    m_buttons = make_frame(m_content);
+    QFrame* options = make_frame(search_frame);
+    QGridLayout* search_grid = grid_of(search_frame);
+    search_grid->setColumnStretch(1, 1);
+    QGridLayout* options_grid = grid_of(options);
+    options_grid->setColumnStretch(0, 1);
+
+    auto* search_label = new QLabel(QStringLiteral("Search"), search_frame);
+    search_label->setFont(times_font(35));
+    search_label->setContentsMargins(0, 0, kLabelSpacing, 0);
+    search_grid->addWidget(search_label, 0, 0, sticky("w"));
+    m_search = new LineEntry(search_frame);
+    m_search->setFont(times_font(25));
+    m_search->setMinimumWidth(QFontMetrics(m_search->font()).horizontalAdvance(QLatin1Char('0')) *
+                              20);
+    m_search->installEventFilter(this);
+    search_grid->addWidget(m_search, 0, 1, sticky("w"));
+    auto* by_label = new QLabel(QStringLiteral("Search By: "), options);
+    options_grid->addWidget(by_label, 0, 0, sticky("e"));
+    m_search_field = new QComboBox(options);
+    for (std::string_view field : kSearchableFields)
+        m_search_field->addItem(
+            QString::fromUtf8(field.data(), static_cast<qsizetype>(field.size())));
+    m_search_field->setCurrentIndex(-1);
+    options_grid->addWidget(m_search_field, 0, 1, sticky("e"));
+
+    // The table's columns are those of the first stored record, taken once, now.
+    std::vector<std::string> columns;
+    {
+        auto store = open_store(context());
+        if (!store)
+            return;
+        auto fields = store->first_record_fields();
+        if (!fields)
+            return;
+        columns = std::move(*fields);
+    }
+    // An empty store has no first record; its table gets the store's nine columns, which the
+    // seeder's records are about to fill.
+    if (columns.empty())
+        columns.assign(kColumns.begin(), kColumns.end());
+    m_tree = new RecordView(kTableRows, results);
+    m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tree->setItemDelegate(new InsetTextDelegate(m_tree->itemDelegate(), m_tree));
+    m_model = new RecordTableModel(std::move(columns), {{"password", "ssn"}, true}, m_tree);
+    m_tree->setModel(m_model);
+    m_tree->viewport()->installEventFilter(this);
+    window.installEventFilter(this);
+    grid_of(results)->addWidget(m_tree, 0, 0, sticky(""));
+    grid_of(results)->setColumnStretch(0, 1);
+
+    create_rand_records(
+        QFile::encodeName(context().resource_folder).toStdString(),
+        [this] { return open_store(context()); }, std::filesystem::absolute(__FILE__).string());
+
+    m_content->installEventFilter(this);
+
+    m_scroll = new QScrollBar(Qt::Vertical, results);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    link_scroll_bar(m_scroll, m_tree->verticalScrollBar());
+    grid_of(results)->addWidget(m_scroll, 0, 1);
+
+    m_delete = add_button(QStringLiteral("Delete"), 3);
+    m_delete->hide();
+    connect(m_delete, &QPushButton::clicked, this, &QueryData::delete_option);
+    m_export = add_button(QStringLiteral("Export All"), 1);
+    connect(m_export, &QPushButton::clicked, this, &QueryData::export_pressed);
+
+    update_tree(Refill::Plain);
+
+    m_back = add_button(QStringLiteral("Back"), 0);
+    connect(m_back, &QPushButton::clicked, &window,
+            [&window, who = this->user_info()] { show_home(window, who); });
+    m_reverse = add_button(QStringLiteral("Reverse"), 2);
+    connect(m_reverse, &QPushButton::clicked, this, &QueryData::reverse);
+
+    // The options frame fills the entry's cell; the entry, created later, lies over its left end.
+    search_grid->addWidget(options, 0, 1);
+    content_grid->addWidget(search_frame, 0, 0);
+    content_grid->addWidget(results, 1, 0, sticky(""));
+    grid_of(m_buttons)->setContentsMargins(20, 10, 20, 15);
+    content_grid->addWidget(m_buttons, 2, 0, sticky(""));
+    window.grid()->addWidget(m_content, 1, 0, sticky(""));
+    m_content->show();
+    set_tab_order({m_search, m_search_field, m_tree, m_delete, m_export, m_back, m_reverse,
+                   nav->log_out_button()});
+}
+
+QPushButton* QueryData::add_button(const QString& text, int column) {
+    QPushButton* button = make_button(text, m_buttons);
+    add_inner_spacing(button, kButtonPadX, kButtonPadY);
+    grid_of(m_buttons)->addWidget(button, 0, column);
+    return button;
+}
+
+std::optional<RecordSet> QueryData::get_data_for_tree() {
+    auto store = open_store(context());
+    if (!store)
+        return std::nullopt;
+    auto records = store->select_all(context().reverse);
+    if (!records)
+        return std::nullopt;
+    return by_position(std::move(*records));
+}
+
+bool QueryData::read_rows(const std::function<void(std::int64_t, const RowView&)>& visit) {
+    auto store = open_store(context());
+    if (!store)
+        return false;
+    std::int64_t position = 0;
+    return store->select_all_rows(context().reverse,
+                                  [&](const RowView& row) { visit(position++, row); });
+}
+
+void QueryData::update_tree(Refill kind) {
+    if (!m_model)
+        return;
+    const BusyCursor busy;
+    RecordTableModel::Rows rows = m_model->new_rows();
+    if (!read_rows([&](std::int64_t position, const RowView& row) { rows.add(position, row); }))
+        return;
+    const bool any = rows.size() > 0;
+    m_model->replace_rows(std::move(rows));
+    if (kind == Refill::Event)
+        m_delete->hide();
+    if (any)
+        m_tree->set_column_widths();
+}
+
+RecordSet QueryData::tree_select() {
+    if (!m_model)
+        return {};
+    const QModelIndex focus = m_tree->currentIndex();
+    if (!focus.isValid())
+        return {};
+    const std::int64_t wanted = m_model->key_of(focus.row());
+    std::optional<EmployeeRecord> found;
+    if (!read_rows([&](std::int64_t position, const RowView& row) {
+            if (position == wanted)
+                found = row.record();
+        }))
+        return {};
+    // The row read at that position must be the employee whose row was clicked: when another
+    // program has changed the store since the table was filled, the table is brought up to
+    // date and nothing is selected, rather than another employee.
+    if (!found || !shows_employee(focus.row(), *found)) {
+        update_tree(Refill::Plain);
+        return {};
+    }
+    // Emptying the entry runs no search: the search runs on key release only.
+    m_search->clear();
+    RecordSet selected;
+    selected.set(wanted, std::move(*found));
+    show_selection_state(selected);
+    return selected;
+}
+
+bool QueryData::shows_employee(int row, const EmployeeRecord& record) const {
+    const std::vector<std::string>& columns = m_model->columns();
+    const auto id_column = std::find(columns.begin(), columns.end(), kColumns[0]);
+    const Value* id = record.find(std::string(kColumns[0]));
+    if (id_column == columns.end() || !id)
+        return false;
+    return m_model->raw_text(row, static_cast<int>(id_column - columns.begin())) ==
+           display_text(*id);
+}
+
+void QueryData::show_selection_state(const RecordSet& selected) {
+    set_export(QStringLiteral("Export Selected"), selected);
+    m_export->show();
+    m_delete->show();
+}
+
+void QueryData::unfocus_tree() {
+    if (!m_model)
+        return;
+    m_tree->selectionModel()->clearSelection();
+    set_export(QStringLiteral("Export All"), std::nullopt);
+    m_delete->hide();
+}
+
+void QueryData::delete_option() {
+    RecordSet selected = tree_select();
+    if (selected.empty())
+        return;
+    const Value* id = selected.front().second.find(std::string(kColumns[0]));
+    if (!id || !is_integer(*id))
+        return;
+    {
+        auto store = open_store(context());
+        if (!store)
+            return;
+        store->delete_entry(std::get<std::int64_t>(*id));
+    }
+    update_tree(Refill::Plain);
+}
+
+void QueryData::search() {
+    if (!m_model)
+        return;
+    const BusyCursor busy;
+    const std::string text = m_search->text().toStdString();
+    std::optional<std::string> field;
+    if (m_search_field->currentIndex() >= 0)
+        field = m_search_field->currentText().toStdString();
+    SearchMatcher matcher(field, text);
+    // A table without rows is not searched, whatever the store holds by now.
+    const bool searching = m_model->rowCount() > 0 && matcher.can_match();
+    std::vector<std::int64_t> found;
+    RecordSet highlighted;
+    if (!read_rows([&](std::int64_t position, const RowView& row) {
+            if (searching && matcher.matches(row)) {
+                found.push_back(position);
+                highlighted.set(position, row.record());
+            }
+        }))
+        return;
+    m_search_results = std::move(found);
+
+    std::vector<int> rows;
+    rows.reserve(m_search_results.size());
+    for (std::int64_t position : m_search_results)
+        rows.push_back(static_cast<int>(position));
+    QItemSelectionModel* selection = m_tree->selectionModel();
+    // Cleared first, so Qt never compares a large old selection with a large new one.
+    selection->clearSelection();
+    if (!rows.empty()) {
+        selection->select(m_model->rows_selection(rows), QItemSelectionModel::Select);
+        m_tree->scrollTo(m_model->index(rows.front(), 0));
+    }
+
+    if (m_search_results.empty()) {
+        m_export->hide();
+        return;
+    }
+    set_export(highlighted_text(m_search_results.size()), std::move(highlighted));
+    m_export->show();
+    m_delete->show();
+}
+
+void QueryData::reverse() {
+    context().reverse = !context().reverse;
+    update_tree(Refill::Plain);
+    // The other end of the list is what the user asked to see.
+    m_tree->scrollToTop();
+}
+
+void QueryData::open_focus_row() {
+    RecordSet selected = tree_select();
+    if (selected.empty())
+        return;
+    m_dialog = Query::open(window(), std::move(selected), Query::Mode::Editable);
+}
+
+Query* QueryData::dialog() const {
+    return m_dialog;
+}
+
+void QueryData::set_export(const QString& text, std::optional<RecordSet> records) {
+    m_export->setText(text);
+    add_inner_spacing(m_export, kButtonPadX, kButtonPadY);
+    m_export_records = std::move(records);
+}
+
+void QueryData::export_pressed() {
+    std::optional<RecordSet> records = m_export_records;
+    if (!records) {
+        const BusyCursor busy;
+        records = get_data_for_tree();
+        if (!records)
+            return;
+    }
+    m_choosing = true;
+    const bool written = export_file(&window(), context(), *records);
+    m_choosing = false;
+    if (written)
+        m_export->hide();
+}
+
+bool QueryData::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (m_tree && watched == m_tree->viewport()) {
+        const bool left =
+            (type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick) &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+        if (left && type == QEvent::MouseButtonRelease)
+            tree_select();
+        else if (left)
+            open_focus_row();
+    } else if (watched == m_content && type == QEvent::Leave) {
+        if (pointer_left(m_content))
+            unfocus_tree();
+    } else if (watched == m_search && type == QEvent::KeyRelease) {
+        search();
+    } else if (watched == &window() && type == QEvent::WindowDeactivate) {
+        if (m_choosing)
+            m_chooser_took_activation = true;
+    } else if (watched == &window() && type == QEvent::WindowActivate) {
+        // The save chooser changes no row: the window getting the activation back from it
+        // leaves the table, its selection and "Delete" as an export leaves them.
+        if (std::exchange(m_chooser_took_activation, false))
+            return QObject::eventFilter(watched, event);
+        // A cleared window hides this page's content before the page itself goes.
+        if (!m_content->isHidden())
+            update_tree(Refill::Event);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace qm::gui

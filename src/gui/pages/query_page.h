@@ -1,0 +1,101 @@
+#pragma once
+
+// The record list page: every stored employee in a table, searched, reversed, selected,
+// deleted, exported, and opened in the detail dialog.
+
+#include "gui/shell/page.h"
+
+#include <QPointer>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QComboBox;
+class QFrame;
+class QLineEdit;
+class QPushButton;
+class QScrollBar;
+
+namespace qm::gui {
+
+class Query;
+class RecordTableModel;
+class RecordView;
+
+class QueryData : public Page {
+    Q_OBJECT
+public:
+    QueryData(MainWindow& window, EmployeeRecord user_info);
+
+    // A plain refill comes from the page's own actions; an event refill from the main window
+    // becoming active again, and it also hides "Delete".
+    enum class Refill { Plain, Event };
+    void update_tree(Refill kind = Refill::Plain);
+
+    // All rows in the current order, keyed by position; nullopt when the store failed.
+    std::optional<RecordSet> get_data_for_tree();
+    // The same read, each row handed over with its position as the store reads it, for actions
+    // that need only some of the rows; false when the store failed.
+    bool read_rows(const std::function<void(std::int64_t, const RowView&)>& visit);
+    // The one-entry RecordSet of the focus row (empty without one); sets the selection state.
+    // When the store no longer holds the clicked row's employee at that position, refills the
+    // table instead and gives nothing.
+    RecordSet tree_select();
+    void unfocus_tree();
+    void delete_option();
+    void search();
+    void reverse();
+    // A double click: the focus row in the detail dialog.
+    void open_focus_row();
+
+    const std::vector<std::int64_t>& search_results() const { return m_search_results; }
+    // The RecordSet that Export writes when pressed; nullopt means all rows, read at the press.
+    const std::optional<RecordSet>& export_records() const { return m_export_records; }
+
+    QFrame* content_frame() const { return m_content; }
+    QLineEdit* search_entry() const { return m_search; }
+    QComboBox* search_field_menu() const { return m_search_field; }
+    RecordView* tree() const { return m_tree; }
+    RecordTableModel* model() const { return m_model; }
+    QScrollBar* scroll_bar() const { return m_scroll; }
+    QPushButton* delete_button() const { return m_delete; }
+    QPushButton* export_button() const { return m_export; }
+    QPushButton* back_button() const { return m_back; }
+    QPushButton* reverse_button() const { return m_reverse; }
+    // The detail dialog opened last, while it exists.
+    Query* dialog() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Whether the table's row shows that employee's identifier.
+    bool shows_employee(int row, const EmployeeRecord& record) const;
+    void set_export(const QString& text, std::optional<RecordSet> records);
+    void show_selection_state(const RecordSet& selected);
+    void export_pressed();
+    QPushButton* add_button(const QString& text, int column);
+
+    std::vector<std::int64_t> m_search_results;
+    std::optional<RecordSet> m_export_records;
+    // The save chooser is open; the window's activation it took comes back as no refill.
+    bool m_choosing = false;
+    bool m_chooser_took_activation = false;
+
+    QFrame* m_content = nullptr;
+    QFrame* m_buttons = nullptr;
+    QLineEdit* m_search = nullptr;
+    QComboBox* m_search_field = nullptr;
+    RecordView* m_tree = nullptr;
+    RecordTableModel* m_model = nullptr;
+    QScrollBar* m_scroll = nullptr;
+    QPushButton* m_delete = nullptr;
+    QPushButton* m_export = nullptr;
+    QPushButton* m_back = nullptr;
+    QPushButton* m_reverse = nullptr;
+    QPointer<Query> m_dialog;
+};
+
+} // namespace qm::gui

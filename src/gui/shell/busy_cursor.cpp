@@ -1,0 +1,16 @@
+#include "gui/shell/busy_cursor.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+
+namespace qm::gui {
+
+BusyCursor::BusyCursor(Qt::CursorShape shape) {
+    QGuiApplication::setOverrideCursor(QCursor(shape));
+}
+
+BusyCursor::~BusyCursor() {
+    QGuiApplication::restoreOverrideCursor();
+}
+
+} // namespace qm::gui

@@ -1,0 +1,619 @@
+// The import page: preview, selection and the Save button, saving, and its failure handling.
+
+#include "support/file_size_limit.h"
+#include "support/gui_harness.h"
+#include "support/record_fixtures.h"
+
+#include "core/record_file.h"
+#include "gui/pages/import_data_page.h"
+#include "gui/widgets/line_entry.h"
+#include "gui/dialogs/record_dialog.h"
+#include "gui/widgets/record_table_model.h"
+
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+
+using namespace qm;
+using namespace qm::gui;
+using qm::test::employee;
+using qm::test::Harness;
+
+Q_DECLARE_METATYPE(qm::gui::ChooserResult::Kind)
+
+namespace {
+
+// The import page on a store that holds only the administrator, and a folder for its files.
+class ImportFixture {
+public:
+    ImportFixture() {
+        m_harness.start();
+        m_harness.sign_in_as_admin();
+        if (auto* b = m_harness.button("Import data"))
+            QTest::mouseClick(b, Qt::LeftButton);
+        m_page = m_harness.page<ImportData>();
+    }
+
+    Harness& harness() { return m_harness; }
+    ImportData* page() const { return m_page; }
+    QString path(const QString& name) const { return QDir(m_dir.path()).filePath(name); }
+
+    // Presses "Select File" with the chooser answering `answer`.
+    void select(const ChooserResult& answer) {
+        m_harness.dialogs().open_answers.push_back(answer);
+        QTest::mouseClick(m_page->select_file_button(), Qt::LeftButton);
+        Harness::flush();
+    }
+    // Writes `records` to a file of that name and selects it.
+    QString select_records(const QString& name, const RecordSet& records) {
+        const QString file = path(name);
+        if (!test::write_record_file(file, records))
+            return {};
+        select(ChooserResult::chosen(file));
+        return file;
+    }
+
+    QPoint row_point(int row) const {
+        return m_page->preview()->visualRect(m_page->model()->index(row, 0)).center();
+    }
+    void click_row(int row, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::mouseClick(m_page->preview()->viewport(), Qt::LeftButton, modifiers, row_point(row));
+    }
+    void double_click_row(int row) {
+        QTest::mouseDClick(m_page->preview()->viewport(), Qt::LeftButton, {}, row_point(row));
+        Harness::flush();
+    }
+    void press_save() { QTest::mouseClick(m_page->save_button(), Qt::LeftButton); }
+
+    QList<qint64> preview_keys() const {
+        QList<qint64> keys;
+        for (int r = 0; r < m_page->model()->rowCount(); ++r)
+            keys << m_page->model()->key_of(r);
+        return keys;
+    }
+    QList<int> selected_rows() const {
+        QList<int> rows;
+        for (const QModelIndex& i : m_page->preview()->selectionModel()->selectedRows())
+            rows << i.row();
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+    QString cell(int row, const char* field) const {
+        const auto& columns = m_page->model()->columns();
+        const auto it = std::find(columns.begin(), columns.end(), field);
+        return m_page->model()->display_text(row, static_cast<int>(it - columns.begin()));
+    }
+
+private:
+    Harness m_harness;
+    QTemporaryDir m_dir;
+    ImportData* m_page = nullptr;
+};
+
+RecordSet by_keys(std::initializer_list<std::pair<std::int64_t, EmployeeRecord>> entries) {
+    RecordSet records;
+    for (const auto& [key, record] : entries)
+        records.set(key, record);
+    return records;
+}
+
+// Identifiers 101 to 100 + n under keys 0 .. n-1.
+RecordSet numbered(std::int64_t n, std::int64_t first = 101) {
+    RecordSet records;
+    for (std::int64_t i = 0; i < n; ++i)
+        records.set(i, employee(first + i));
+    return records;
+}
+
+// Whether nothing is drawn inside `cell` but its background.
+bool blank(const QImage& image, const QRect& cell) {
+    const QRect inner = cell.adjusted(3, 2, -3, -2);
+    for (int y = inner.top(); y <= inner.bottom(); ++y)
+        for (int x = inner.left(); x <= inner.right(); ++x)
+            if (image.pixel(x, y) != image.pixel(inner.topLeft()))
+                return false;
+    return true;
+}
+
+QList<qint64> with_admin(QList<qint64> ids) {
+    ids.prepend(1);
+    return ids;
+}
+
+} // namespace
+
+class TestImportPage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void page_is_built_without_a_file() {
+        ImportFixture f;
+        ImportData* page = f.page();
+        QVERIFY(page);
+        for (const char* text : {"Select File", "Back", "Log Out"})
+            QVERIFY2(f.harness().button(text), text);
+        QVERIFY(!page->save_button()->isVisible());
+        QCOMPARE(page->save_button()->text(), QString("Save All"));
+        QVERIFY(!page->path_label()->isVisible());
+        QCOMPARE(page->model()->columns(),
+                 std::vector<std::string>(kColumns.begin(), kColumns.end()));
+        QCOMPARE(page->model()->rowCount(), 0);
+        QCOMPARE(page->preview()->selectionMode(), QAbstractItemView::ExtendedSelection);
+        // A double click and Save without a file do nothing.
+        TraceCapture trace;
+        page->open_detail();
+        page->save_tree(ImportData::SaveScope::All);
+        QVERIFY(trace.lines().empty());
+        QVERIFY(!page->dialog());
+    }
+
+    void preview_shows_the_file_rows() {
+        ImportFixture f;
+        // As exported from a reversed list: descending identifiers under keys 0, 1, 2.
+        RecordSet records = by_keys({{0, employee(503, "Ann", "Manager\nSales")},
+                                     {1, employee(2, "Bo", "\nstarts with a break")},
+                                     {2, employee(1, "Cy", "single line")}});
+        records.find(1)->set("password", std::string("abc"));
+        const QString file = f.select_records("reversed.dat", records);
+        ImportData* page = f.page();
+        auto& dialogs = f.harness().dialogs();
+        QCOMPARE(dialogs.open_titles.back(), QString("Please Select a Valid File to Import"));
+        QCOMPARE(dialogs.open_folders.back(), QDir::rootPath());
+        QCOMPARE(page->file_name(), file);
+        QCOMPARE(f.preview_keys(), (QList<qint64>{0, 1, 2}));
+        QCOMPARE(f.cell(0, "employee_id"), QString("503"));
+        QCOMPARE(f.cell(2, "employee_id"), QString("1"));
+        QCOMPARE(f.cell(1, "password"), QString("***"));
+        QCOMPARE(f.cell(0, "password"), QString(int(test::password_of(503).size()), '*'));
+        QCOMPARE(f.cell(0, "ssn"), QString("12-345-0503"));
+        QCOMPARE(f.cell(0, "skills"), QString("Manager ..."));
+        QCOMPARE(f.cell(1, "skills"), QString("\nstarts with a break"));
+        QCOMPARE(f.cell(2, "skills"), QString("single line"));
+        for (int c = 0; c < page->preview()->header()->count(); ++c)
+            QCOMPARE(page->preview()->header()->sectionSize(c), 125);
+        Harness::flush();
+        QCOMPARE(page->preview()->viewport()->height() / page->preview()->sizeHintForRow(0), 30);
+        QVERIFY(page->save_button()->isVisible());
+        QCOMPARE(page->save_button()->text(), QString("Save All"));
+        QVERIFY(page->path_label()->isVisible());
+        QCOMPARE(page->path_label()->text(), file);
+        QCOMPARE(page->model()
+                     ->data(page->model()->index(0, 1), Qt::TextAlignmentRole)
+                     .value<Qt::Alignment>(),
+                 Qt::Alignment(Qt::AlignLeft | Qt::AlignTop));
+    }
+
+    // A file of more rows than the preview shows scrolls down, with every column in full view.
+    void a_long_file_keeps_every_column_in_view() {
+        ImportFixture f;
+        QVERIFY(!f.select_records("long.dat", numbered(45)).isEmpty());
+        QCOMPARE(f.page()->model()->rowCount(), 45);
+        Harness::flush();
+        PreviewView* preview = f.page()->preview();
+        QVERIFY(preview->verticalScrollBar()->isVisible());
+        QVERIFY(!preview->horizontalScrollBar()->isVisible());
+        QVERIFY(preview->viewport()->width() >= preview->header()->length());
+    }
+
+    // Every row is one line high, whatever its values hold, so the preview shows 30 rows of any
+    // file; a value of several lines shows what fits of it, never over the row below.
+    void rows_of_any_file_are_one_line_high_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value"); // in every even record; odd records leave it empty
+        QTest::newRow("position ending in a line break, as seeded") << "position"
+                                                                    << "Clerk\nSenior\n";
+        QTest::newRow("address of three lines") << "home_address"
+                                                << "1 Road\nTown\nCounty";
+        QTest::newRow("skills starting with a line break") << "skills"
+                                                           << "\nTyping\nFiling";
+    }
+    void rows_of_any_file_are_one_line_high() {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        ImportFixture f;
+        RecordSet records;
+        for (std::int64_t i = 0; i < 45; ++i) {
+            EmployeeRecord record = employee(101 + i);
+            record.set(field.toStdString(), i % 2 ? std::string() : value.toStdString());
+            records.set(i, record);
+        }
+        QVERIFY(!f.select_records("tall.dat", records).isEmpty());
+        Harness::flush();
+        PreviewView* preview = f.page()->preview();
+        const int row_height = preview->visualRect(f.page()->model()->index(1, 0)).height();
+        QCOMPARE(preview->visualRect(f.page()->model()->index(0, 0)).height(), row_height);
+        QCOMPARE(preview->viewport()->height() / row_height, 30);
+        QCOMPARE(preview->indexAt(QPoint(5, preview->viewport()->height() - 2)).row(), 29);
+
+        const auto& columns = f.page()->model()->columns();
+        const int column = static_cast<int>(
+            std::find(columns.begin(), columns.end(), field.toStdString()) - columns.begin());
+        const QImage image = preview->viewport()->grab().toImage();
+        QVERIFY(!blank(image, preview->visualRect(f.page()->model()->index(0, column))));
+        QVERIFY(blank(image, preview->visualRect(f.page()->model()->index(1, column))));
+    }
+
+    void a_second_choice_failing_leaves_the_page_data() {
+        QTest::addColumn<bool>("earlier");             // a good file was previewed first
+        QTest::addColumn<ChooserResult::Kind>("kind"); // the second chooser's answer
+        QTest::addColumn<QByteArray>("bytes");         // the second file, when chosen
+        QTest::addColumn<QList<qint64>>("rows");       // the preview's row identifiers after it
+        QTest::addColumn<bool>("save_shown");
+        QTest::addColumn<QString>("label");       // "good", or "" for a hidden label
+        QTest::addColumn<QString>("file_name");   // "good", "second" or ""
+        QTest::addColumn<QList<qint64>>("saved"); // stored by pressing Save, when shown
+        using K = ChooserResult::Kind;
+
+        const auto stream = [](const RecordSet& r) {
+            return QByteArray::fromStdString(record_file::encode(r));
+        };
+        EmployeeRecord extra = employee(201);
+        extra.set("nickname", std::string("Jo"));
+        RecordSet not_a_column = by_keys({{0, extra}, {1, employee(202)}});
+        EmployeeRecord numeric = employee(203);
+        numeric.set("skills", std::int64_t{7});
+        RecordSet number_last =
+            by_keys({{0, employee(201)}, {1, employee(202)}, {2, numeric}, {3, employee(204)}});
+        EmployeeRecord none = employee(202);
+        none.set("skills", Value{});
+        RecordSet empty_last = by_keys({{0, employee(201)}, {1, none}, {2, employee(203)}});
+        const QByteArray garbage("this is not a record file");
+
+        QTest::newRow("cancelled after a preview")
+            << true << K::Cancelled << QByteArray() << QList<qint64>{} << true << "good"
+            << "" << QList<qint64>{};
+        QTest::newRow("chooser failing after a preview")
+            << true << K::Failed << QByteArray() << QList<qint64>{0, 1, 2} << true << "good"
+            << "good" << QList<qint64>{101, 102, 103};
+        QTest::newRow("chooser failing first")
+            << false << K::Failed << QByteArray() << QList<qint64>{} << false << ""
+            << "" << QList<qint64>{};
+        QTest::newRow("unreadable after a preview")
+            << true << K::Chosen << garbage << QList<qint64>{} << true << "good"
+            << "second" << QList<qint64>{};
+        QTest::newRow("unreadable first")
+            << false << K::Chosen << garbage << QList<qint64>{} << false << ""
+            << "second" << QList<qint64>{};
+        QTest::newRow("file without bytes")
+            << true << K::Chosen << QByteArray() << QList<qint64>{} << true << "good"
+            << "second" << QList<qint64>{};
+        QTest::newRow("field not a column first")
+            << false << K::Chosen << stream(not_a_column) << QList<qint64>{} << false << ""
+            << "second" << QList<qint64>{};
+        // Save stays shown under the earlier file's name, but the file it would now read was
+        // never previewed: it adds nothing.
+        QTest::newRow("field not a column after a preview")
+            << true << K::Chosen << stream(not_a_column) << QList<qint64>{} << true << "good"
+            << "second" << QList<qint64>{};
+        QTest::newRow("number as last value first")
+            << false << K::Chosen << stream(number_last) << QList<qint64>{0, 1} << false << ""
+            << "second" << QList<qint64>{};
+        QTest::newRow("empty last value after a preview")
+            << true << K::Chosen << stream(empty_last) << QList<qint64>{0} << true << "good"
+            << "second" << QList<qint64>{201, 202, 203};
+        QTest::newRow("no records after a preview")
+            << true << K::Chosen << stream(RecordSet{}) << QList<qint64>{} << false << "good"
+            << "second" << QList<qint64>{};
+    }
+    void a_second_choice_failing_leaves_the_page() {
+        QFETCH(bool, earlier);
+        QFETCH(ChooserResult::Kind, kind);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QList<qint64>, rows);
+        QFETCH(bool, save_shown);
+        QFETCH(QString, label);
+        QFETCH(QString, file_name);
+        QFETCH(QList<qint64>, saved);
+
+        ImportFixture f;
+        ImportData* page = f.page();
+        const QString good = f.path("good.dat");
+        const QString second = f.path("second.dat");
+        QVERIFY(test::write_record_file(good, numbered(3)));
+        if (earlier) {
+            f.select(ChooserResult::chosen(good));
+            QCOMPARE(f.preview_keys().size(), 3);
+        }
+        QFile file(second);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+
+        TraceCapture trace;
+        f.select(kind == ChooserResult::Kind::Chosen   ? ChooserResult::chosen(second)
+                 : kind == ChooserResult::Kind::Failed ? ChooserResult::failed()
+                                                       : ChooserResult::cancelled());
+        const auto named = [&](const QString& which) {
+            return which == "good" ? good : which == "second" ? second : QString();
+        };
+        QCOMPARE(f.preview_keys(), rows);
+        QCOMPARE(page->save_button()->isVisible(), save_shown);
+        QCOMPARE(page->save_button()->text(), QString("Save All"));
+        QCOMPARE(page->path_label()->isVisible(), !label.isEmpty());
+        QCOMPARE(page->path_label()->text(), named(label));
+        QCOMPARE(page->file_name(), named(file_name));
+        QCOMPARE(test::lines_of(trace).contains("Something went wrong retrieving file."),
+                 kind == ChooserResult::Kind::Failed);
+
+        if (page->save_button()->isVisible())
+            f.press_save();
+        QCOMPARE(test::stored_ids(f.harness()), with_admin(saved));
+    }
+
+    void a_vanished_file_makes_clicks_and_saves_do_nothing() {
+        ImportFixture f;
+        ImportData* page = f.page();
+        const QString file = f.select_records("gone.dat", numbered(3));
+        f.click_row(0);
+        QCOMPARE(page->save_button()->text(), QString("Save Highlighted Row"));
+        QVERIFY(QFile::remove(file));
+
+        TraceCapture trace;
+        f.click_row(1, Qt::ControlModifier);
+        f.click_row(2, Qt::ControlModifier);
+        QCOMPARE(page->save_button()->text(), QString("Save Highlighted Row"));
+        f.press_save();
+        f.double_click_row(2);
+        QVERIFY(!page->dialog());
+        QVERIFY(trace.lines().empty());
+        page->unfocus_tree();
+        f.press_save();
+        QVERIFY(trace.lines().empty());
+        QCOMPARE(f.preview_keys(), (QList<qint64>{0, 1, 2}));
+        QCOMPARE(test::stored_ids(f.harness()), QList<qint64>{1});
+    }
+
+    void save_button_follows_the_selection() {
+        ImportFixture f;
+        ImportData* page = f.page();
+        f.select_records("rows.dat", numbered(8));
+        QPushButton* save = page->save_button();
+
+        TraceCapture trace;
+        f.click_row(0);
+        QCOMPARE(save->text(), QString("Save Highlighted Row"));
+        QCOMPARE(page->save_scope(), ImportData::SaveScope::Selection);
+        QStringList lines = test::lines_of(trace);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], QString("SELECTED 0"));
+        QCOMPARE(lines[1], "DICT " + QString::fromStdString(describe(numbered(1))));
+
+        trace.clear();
+        f.click_row(2, Qt::ControlModifier);
+        f.click_row(4, Qt::ControlModifier);
+        QCOMPARE(f.selected_rows(), (QList<int>{0, 2, 4}));
+        QCOMPARE(save->text(), QString("Save Highlighted Rows (3)"));
+        lines = test::lines_of(trace);
+        QCOMPARE(lines.size(), 6);
+        QCOMPARE(lines[3], QString("SELECTIONS [0,2,4]"));
+        QCOMPARE(lines[4], QString("SELECTED 4"));
+        QVERIFY(lines[5].startsWith("DICT [[0,{\"employee_id\":101"));
+        QVERIFY(lines[5].contains("}],[2,{\"employee_id\":103"));
+        QVERIFY(lines[5].contains("}],[4,{\"employee_id\":105"));
+
+        f.click_row(5);
+        f.click_row(7, Qt::ShiftModifier);
+        QCOMPARE(f.selected_rows(), (QList<int>{5, 6, 7}));
+        QCOMPARE(save->text(), QString("Save Highlighted Rows (3)"));
+        // A Control-click that takes the focus row out of a pair leaves one row selected: the
+        // button then names the focus row alone.
+        f.click_row(7, Qt::ControlModifier);
+        f.click_row(6, Qt::ControlModifier);
+        QCOMPARE(f.selected_rows(), QList<int>{5});
+        QCOMPARE(save->text(), QString("Save Highlighted Row"));
+
+        // The pointer leaving the file area clears the selection but keeps the focus row.
+        f.click_row(1, Qt::ControlModifier);
+        QCOMPARE(save->text(), QString("Save Highlighted Rows (2)"));
+        QTest::mouseMove(page->preview()->viewport(), f.row_point(3));
+        QTest::mouseMove(&f.harness().window(), QPoint(5, 5));
+        QCOMPARE(save->text(), QString("Save All"));
+        QCOMPARE(page->save_scope(), ImportData::SaveScope::All);
+        QVERIFY(f.selected_rows().isEmpty());
+        QCOMPARE(page->preview()->currentIndex().row(), 1);
+        QVERIFY(!test::any_line_contains(trace, "pw-secret"));
+    }
+
+    void moving_inside_the_file_area_keeps_the_selection() {
+        ImportFixture f;
+        ImportData* page = f.page();
+        f.select_records("rows.dat", numbered(4));
+        f.click_row(0);
+        f.click_row(1, Qt::ControlModifier);
+        QTest::mouseMove(page->preview()->viewport(), f.row_point(3));
+        QTest::mouseMove(page->select_file_button());
+        QTest::mouseMove(page->back_button());
+        QCOMPARE(page->save_button()->text(), QString("Save Highlighted Rows (2)"));
+        QCOMPARE(f.selected_rows(), (QList<int>{0, 1}));
+    }
+
+    void save_adds_the_highlighted_rows_or_all_data() {
+        QTest::addColumn<QList<int>>("clicks"); // rows clicked, the second on with Control
+        QTest::addColumn<bool>("leave");        // the pointer leaves the file area before Save
+        QTest::addColumn<QList<qint64>>("saved");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("nothing clicked")
+            << QList<int>{} << false << QList<qint64>{101, 102, 103, 104} << "INSERTING...";
+        QTest::newRow("one row") << QList<int>{2} << false << QList<qint64>{103}
+                                 << "INSERTING SELECTION...";
+        QTest::newRow("two rows") << QList<int>{3, 0} << false << QList<qint64>{101, 104}
+                                  << "INSERTING SELECTION...";
+        QTest::newRow("rows, then leaving")
+            << QList<int>{3, 0} << true << QList<qint64>{101, 102, 103, 104} << "INSERTING...";
+    }
+    void save_adds_the_highlighted_rows_or_all() {
+        QFETCH(QList<int>, clicks);
+        QFETCH(bool, leave);
+        QFETCH(QList<qint64>, saved);
+        QFETCH(QString, line);
+        ImportFixture f;
+        f.select_records("rows.dat", numbered(4));
+        for (int i = 0; i < clicks.size(); ++i)
+            f.click_row(clicks[i], i ? Qt::ControlModifier : Qt::NoModifier);
+        if (leave) {
+            QTest::mouseMove(f.page()->preview()->viewport(), f.row_point(0));
+            QTest::mouseMove(&f.harness().window(), QPoint(5, 5));
+        }
+        TraceCapture trace;
+        f.press_save();
+        QCOMPARE(test::stored_ids(f.harness()), with_admin(saved));
+        QStringList expected;
+        for (qint64 id : saved) {
+            expected << "Inserted into employee database successfully"
+                     << "Database closed successfully."
+                     << line + " " + QString::fromStdString(describe(employee(id)));
+        }
+        QStringList lines = test::lines_of(trace);
+        lines.removeIf([](const QString& l) {
+            return l.startsWith("SELECTED") || l.startsWith("SELECTIONS") || l.startsWith("DICT");
+        });
+        QCOMPARE(lines, expected);
+        QVERIFY(!test::any_line_contains(trace, "pw-secret"));
+        // The stored rows are the file's, password and all, under their own identifiers.
+        const RecordSet rows = test::stored_rows(f.harness());
+        for (qint64 id : saved)
+            QVERIFY(*rows.find(id) == employee(id));
+
+        // Saving again adds nothing: every identifier is stored already.
+        f.press_save();
+        QCOMPARE(test::stored_rows(f.harness()), rows);
+    }
+
+    void saving_stops_at_a_record_that_lacks_a_field_data() {
+        QTest::addColumn<bool>("selection");
+        QTest::newRow("all") << false;
+        QTest::newRow("selection") << true;
+    }
+    void saving_stops_at_a_record_that_lacks_a_field() {
+        QFETCH(bool, selection);
+        ImportFixture f;
+        EmployeeRecord lacking;
+        for (const auto& [field, value] : employee(102))
+            if (field != "ssn")
+                lacking.set(field, value);
+        f.select_records("lacking.dat",
+                         by_keys({{0, employee(101)}, {1, lacking}, {2, employee(103)}}));
+        if (selection) {
+            f.click_row(0);
+            f.click_row(1, Qt::ControlModifier);
+            f.click_row(2, Qt::ControlModifier);
+            QCOMPARE(f.page()->save_button()->text(), QString("Save Highlighted Rows (3)"));
+        }
+        TraceCapture trace;
+        f.press_save();
+        QCOMPARE(test::stored_ids(f.harness()), (QList<qint64>{1, 101}));
+        QStringList lines = test::lines_of(trace);
+        lines.removeIf([](const QString& l) {
+            return l.startsWith("SELECTED") || l.startsWith("SELECTIONS") || l.startsWith("DICT");
+        });
+        const QString inserting = selection ? "INSERTING SELECTION..." : "INSERTING...";
+        QCOMPARE(lines,
+                 (QStringList{"Inserted into employee database successfully",
+                              "Database closed successfully.",
+                              inserting + " " + QString::fromStdString(describe(employee(101))),
+                              "Database closed successfully."}));
+    }
+
+    void double_click_opens_the_row_read_only() {
+        ImportFixture f;
+        ImportData* page = f.page();
+        f.select_records("rows.dat", numbered(3));
+        f.double_click_row(1);
+        Query* dialog = page->dialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->mode(), Query::Mode::ReadOnly);
+        QVERIFY(dialog->record() == employee(102));
+        QCOMPARE(dialog->inputs().name->text(), QString("Employee 102"));
+        QVERIFY(dialog->inputs().name->isReadOnly());
+        QVERIFY(dialog->inputs().password->isReadOnly());
+        dialog->close();
+        Harness::flush();
+        QVERIFY(!page->dialog());
+    }
+
+    void long_save_shows_progress_and_cancel_stops_it() {
+        ImportFixture f;
+        ImportData* page = f.page();
+        const std::int64_t total = static_cast<std::int64_t>(ImportData::kProgressThreshold) + 100;
+        f.select_records("long.dat", numbered(total, 1001));
+
+        // Cancel is pressed once the dialog has counted 100 saved records.
+        int cancelled_at = -1;
+        QString label;
+        Qt::WindowModality modality = Qt::NonModal;
+        QTimer watcher;
+        watcher.setInterval(0);
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            auto* progress = f.harness().window().findChild<QProgressDialog*>();
+            if (!progress || !progress->isVisible() || cancelled_at >= 0 || progress->value() < 100)
+                return;
+            cancelled_at = progress->value();
+            label = progress->labelText();
+            modality = progress->windowModality();
+            progress->cancel();
+        });
+        watcher.start();
+        TraceCapture trace;
+        f.press_save();
+        watcher.stop();
+        QCOMPARE(cancelled_at, 100);
+        QCOMPARE(label, QString("Saved 100 of %1 Records").arg(total));
+        QCOMPARE(modality, Qt::WindowModal);
+        QCOMPARE(test::stored_ids(f.harness()).size(), 1 + 100);
+        QCOMPARE(test::count_lines(trace, "INSERTING..."), 100);
+        QVERIFY(!f.harness().window().findChild<QProgressDialog*>());
+
+        // Without Cancel every record is saved, those stored already left as they are.
+        trace.clear();
+        f.press_save();
+        QCOMPARE(test::stored_ids(f.harness()).size(), 1 + total);
+        QCOMPARE(test::count_lines(trace, "INSERTING..."), total);
+        QCOMPARE(page->save_button()->text(), QString("Save All"));
+    }
+
+    // A store that really fails part-way: a size limit on the files this process writes leaves
+    // the growing database a full disk. The dialog counts only the records stored and shows
+    // how many failed; the console lines stay as they were.
+    void progress_counts_only_the_stored_records() {
+        ImportFixture f;
+        const std::int64_t total = static_cast<std::int64_t>(ImportData::kProgressThreshold) + 100;
+        RecordSet records;
+        for (std::int64_t i = 0; i < total; ++i)
+            records.set(i, employee(2001 + i, {}, std::string(3000, 's')));
+        f.select_records("large.dat", records);
+
+        QString label;
+        QTimer watcher;
+        watcher.setInterval(0);
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            auto* progress = f.harness().window().findChild<QProgressDialog*>();
+            if (progress && progress->isVisible())
+                label = progress->labelText();
+        });
+        watcher.start();
+        TraceCapture trace;
+        {
+            const qint64 size = QFileInfo(f.harness().store().db_path()).size();
+            test::FileSizeLimit limit(static_cast<rlim_t>(size + 64 * 1024));
+            f.press_save();
+        }
+        watcher.stop();
+        const int stored = int(test::stored_ids(f.harness()).size()) - 1;
+        const int failed =
+            test::count_lines(trace, "Something went wrong inserting into employee database");
+        QVERIFY(stored > 0);
+        QVERIFY(failed > 0);
+        QCOMPARE(stored + failed, int(total));
+        QCOMPARE(label,
+                 QString("Saved %1 of %2 Records, %3 failed").arg(stored).arg(total).arg(failed));
+        QCOMPARE(test::count_lines(trace, "INSERTING..."), int(total));
+    }
+};
+
+QM_GUI_TEST_MAIN(TestImportPage)
+#include "test_import_page.moc"

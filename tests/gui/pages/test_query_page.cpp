@@ -1,0 +1,520 @@
+// The record list page on a real database: the table, Reverse, Delete, search and the
+// Export and Delete button states, driven by real mouse, key and activation events.
+
+#include "support/gui_harness.h"
+#include "support/list_page_fixtures.h"
+
+#include "gui/pages/home_page.h"
+#include "gui/pages/query_page.h"
+#include "gui/dialogs/record_dialog.h"
+#include "gui/widgets/record_table_model.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+
+using namespace qm;
+using namespace qm::gui;
+using namespace qm::test::list;
+using qm::test::Harness;
+
+namespace {
+
+std::int64_t id_at(QueryData* page, int row) {
+    return cell(page->tree(), row, 0).toLongLong();
+}
+
+int row_of_id(QueryData* page, std::int64_t id) {
+    for (int row = 0; row < page->model()->rowCount(); ++row)
+        if (id_at(page, row) == id)
+            return row;
+    return -1;
+}
+
+// The first pixel line inside `cell` (its outer pixels left out, where a focus frame may lie)
+// that is not one colour across; -1 when none. A selection may shade from top to bottom.
+int first_text_line(const QImage& image, const QRect& cell) {
+    const QRect inner = cell.adjusted(3, 2, -3, -2);
+    for (int y = inner.top(); y <= inner.bottom(); ++y)
+        for (int x = inner.left(); x < inner.right(); ++x)
+            if (image.pixel(x, y) != image.pixel(inner.right(), y))
+                return y;
+    return -1;
+}
+
+QList<int> selected_rows(QueryData* page) {
+    QList<int> rows;
+    for (const QModelIndex& index : page->tree()->selectionModel()->selectedRows())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// The pointer goes from the table to the header bar, outside the content frame.
+void move_pointer_out(Harness& h, QueryData* page) {
+    QTest::mouseMove(page->tree()->viewport(), QPoint(10, 10));
+    QTest::mouseMove(&h.window(), QPoint(5, 5));
+    h.flush();
+}
+
+// Another window takes the activation, then the main window gets it back.
+void reactivate(Harness& h) {
+    QWidget other;
+    other.resize(100, 100);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    h.window().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&h.window()));
+}
+
+void type_search(QueryData* page, const QString& text) {
+    page->search_entry()->clear();
+    QTest::keyClicks(page->search_entry(), text);
+}
+
+void choose_field(QueryData* page, const QString& field) {
+    page->search_field_menu()->setCurrentIndex(page->search_field_menu()->findText(field));
+}
+
+void act(Harness& h, QueryData* page, const QString& step) {
+    if (step == "click") {
+        click_row(page->tree(), 3);
+    } else if (step == "leave") {
+        move_pointer_out(h, page);
+    } else if (step.startsWith("type:")) {
+        type_search(page, step.mid(5));
+    } else if (step == "erase") {
+        while (!page->search_entry()->text().isEmpty())
+            QTest::keyClick(page->search_entry(), Qt::Key_Backspace);
+    } else if (step.startsWith("field:")) {
+        choose_field(page, step.mid(6));
+    } else if (step == "delete") {
+        QTest::mouseClick(page->delete_button(), Qt::LeftButton);
+    } else if (step == "reverse") {
+        QTest::mouseClick(page->reverse_button(), Qt::LeftButton);
+    } else if (step == "export") {
+        QTest::mouseClick(page->export_button(), Qt::LeftButton);
+    } else if (step == "activate") {
+        reactivate(h);
+    } else {
+        QFAIL(qPrintable("unknown step " + step));
+    }
+    h.flush();
+}
+
+bool contains_manager(const EmployeeRecord& record) {
+    for (std::string_view field : kSearchableFields)
+        if (QString::fromStdString(*field_text(record, field)).toLower().contains("manager"))
+            return true;
+    return false;
+}
+
+} // namespace
+
+class TestQueryPage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void page_shows_every_stored_row() {
+        Harness h;
+        TraceCapture trace;
+        auto* page = open_page(h);
+        QVERIFY(page);
+        const QStringList lines = lines_of(trace);
+        const qsizetype start = lines.indexOf(QRegularExpression("^querydata .*"));
+        QVERIFY(start >= 0);
+        QVERIFY(lines[start].startsWith("querydata /"));
+        QVERIFY(lines[start].endsWith("/src/gui/pages/query_page.cpp"));
+        QCOMPARE(lines.count("Inserted into employee database successfully"), 501);
+
+        RecordView* tree = page->tree();
+        QCOMPARE(page->model()->rowCount(), 502);
+        for (int row : {0, 1, 501})
+            QCOMPARE(id_at(page, row), row + 1);
+        QCOMPARE(page->model()->columnCount(), 9);
+        for (int c = 0; c < 9; ++c) {
+            QCOMPARE(page->model()->headerData(c, Qt::Horizontal).toString().toStdString(),
+                     std::string(kColumns[c]));
+            QCOMPARE(tree->header()->sectionSize(c), 125);
+        }
+        QCOMPARE(tree->frameShape(), QFrame::NoFrame);
+        QVERIFY(tree->uniformRowHeights());
+        QCOMPARE(tree->visualRect(page->model()->index(0, 0)).height(), 30);
+        QCOMPARE(tree->height(), tree->header()->height() + 20 * 30);
+        QCOMPARE(tree->width(), 9 * 125);
+        QVERIFY(!tree->currentIndex().isValid());
+
+        // The search row: the entry right of its label, the menu at the far end of that row.
+        QLabel* label = nullptr;
+        for (auto* l : page->content_frame()->findChildren<QLabel*>())
+            if (l->text() == "Search")
+                label = l;
+        QVERIFY(label);
+        QCOMPARE(label->font().pointSize(), 35);
+        const QRect entry = page->search_entry()->geometry();
+        QCOMPARE(page->search_entry()->parentWidget(), label->parentWidget());
+        QVERIFY(entry.left() >= label->geometry().right());
+        const QRect menu(page->search_field_menu()->mapTo(label->parentWidget(), QPoint(0, 0)),
+                         page->search_field_menu()->size());
+        QVERIFY(menu.left() > entry.right());
+        QCOMPARE(page->search_field_menu()->count(), 8);
+        QCOMPARE(page->search_field_menu()->currentIndex(), -1);
+        QCOMPARE(page->search_entry()->font().pointSize(), 25);
+        QVERIFY(page->export_button()->isVisible());
+        QCOMPARE(page->export_button()->text(), QString("Export All"));
+        QVERIFY(!page->delete_button()->isVisible());
+        QVERIFY(page->back_button()->isVisible() && page->reverse_button()->isVisible());
+
+        // The page's own scroll bar and the table move together.
+        QScrollBar* bar = page->scroll_bar();
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->maximum(), tree->verticalScrollBar()->maximum());
+        QVERIFY(bar->maximum() > 0);
+        bar->setValue(100);
+        QCOMPARE(tree->verticalScrollBar()->value(), 100);
+        tree->scrollToTop();
+        QCOMPARE(bar->value(), 0);
+    }
+
+    // Each row's text sits in the upper part of its row but clear of the row's top edge, so the
+    // first row does not touch the headings; a selected row keeps its text there too.
+    void rows_draw_their_text_clear_of_the_headings() {
+        Harness h;
+        auto* page = open_page(h);
+        QVERIFY(page);
+        RecordView* tree = page->tree();
+        QCOMPARE(tree->viewport()->geometry().top(), tree->header()->geometry().bottom() + 1);
+        QCOMPARE(tree->visualRect(page->model()->index(0, 0)).top(), 0);
+        click_row(tree, 1);
+        QVERIFY(tree->selectionModel()->isRowSelected(1, {}));
+        const QImage image = tree->viewport()->grab().toImage();
+        for (int row : {0, 1}) {
+            const QRect cell = tree->visualRect(page->model()->index(row, 0));
+            const int first = first_text_line(image, cell);
+            QVERIFY2(first >= cell.top() + 4, qPrintable(QString::number(first - cell.top())));
+            QVERIFY(first < cell.top() + cell.height() / 2);
+        }
+    }
+
+    void masking_and_shortening_data() {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("ssn");
+        QTest::addColumn<QString>("skills");
+        QTest::addColumn<QString>("shown_password");
+        QTest::addColumn<QString>("shown_ssn");
+        QTest::addColumn<QString>("shown_skills");
+        QTest::newRow("three-letter password, eleven-character SSN, skills with a break")
+            << "abc"
+            << "12-345-6789"
+            << "Manager\n"
+            << "***"
+            << "***********"
+            << "Manager ...";
+        QTest::newRow("skills starting with a line break stay whole") << "pässwörd"
+                                                                      << "1-2"
+                                                                      << "\nManager"
+                                                                      << "********"
+                                                                      << "***"
+                                                                      << "\nManager";
+        QTest::newRow("cut before the first of several breaks") << ""
+                                                                << ""
+                                                                << "Lead\nTeam\n"
+                                                                << ""
+                                                                << ""
+                                                                << "Lead ...";
+        QTest::newRow("skills without a break") << "x"
+                                                << "12-345-6789"
+                                                << "no break"
+                                                << "*"
+                                                << "***********"
+                                                << "no break";
+    }
+    void masking_and_shortening() {
+        QFETCH(QString, password);
+        QFETCH(QString, ssn);
+        QFETCH(QString, skills);
+        Harness h;
+        h.start();
+        EmployeeRecord record = well_formed(600, "Masked Person");
+        record.set("password", password.toStdString());
+        record.set("ssn", ssn.toStdString());
+        record.set("skills", skills.toStdString());
+        store(h, record);
+        auto* page = sign_in_and_open_page(h);
+        QVERIFY(page);
+        const int row = row_of_id(page, 600);
+        QVERIFY(row >= 0);
+        QTEST(cell(page->tree(), row, 2), "shown_password");
+        QTEST(cell(page->tree(), row, 4), "shown_ssn");
+        QTEST(cell(page->tree(), row, 8), "shown_skills");
+        QCOMPARE(cell(page->tree(), row, 1), QString("Masked Person"));
+        QCOMPARE(cell(page->tree(), row, 3), QString("Clerk\n"));
+    }
+
+    void reverse_survives_leaving_the_page() {
+        Harness h;
+        auto* page = open_page(h);
+        QVERIFY(page);
+        QTest::mouseClick(page->reverse_button(), Qt::LeftButton);
+        QCOMPARE(id_at(page, 0), 502);
+        QCOMPARE(id_at(page, 501), 1);
+        QTest::mouseClick(page->reverse_button(), Qt::LeftButton);
+        QCOMPARE(id_at(page, 0), 1);
+        QTest::mouseClick(page->reverse_button(), Qt::LeftButton);
+
+        QTest::mouseClick(page->back_button(), Qt::LeftButton);
+        auto* home = h.page<Home>();
+        QVERIFY(home);
+        QTest::mouseClick(home->query_button(), Qt::LeftButton);
+        page = h.page<QueryData>();
+        QVERIFY(page);
+        QCOMPARE(id_at(page, 0), 502);
+
+        // Selection, export and Delete act on the clicked row of the reversed list.
+        click_row(page->tree(), 3);
+        QCOMPARE(page->export_records()->size(), std::size_t{1});
+        QCOMPARE(page->export_records()->front().first, 3);
+        QCOMPARE(*field_text(page->export_records()->front().second, "employee_id"),
+                 std::string("499"));
+        QTest::mouseClick(page->delete_button(), Qt::LeftButton);
+        QVERIFY(!stored(h, 499));
+        QCOMPARE(stored_count(h), std::size_t{501});
+        QCOMPARE(id_at(page, 3), 498);
+    }
+
+    void delete_removes_only_the_focus_row() {
+        Harness h;
+        auto* page = open_page(h);
+        QVERIFY(page);
+        const EmployeeRecord before = *stored(h, 4);
+        click_row(page->tree(), 3);
+        QVERIFY(page->delete_button()->isVisible());
+        TraceCapture trace;
+        QTest::mouseClick(page->delete_button(), Qt::LeftButton);
+        QCOMPARE(lines_of(trace).count("Successfully removed entry"), 1);
+        QVERIFY(!stored(h, 4));
+        QCOMPARE(stored_count(h), std::size_t{501});
+        QCOMPARE(page->model()->rowCount(), 501);
+        QCOMPARE(id_at(page, 3), 5);
+
+        // "Export Selected" still holds the deleted row as it was clicked.
+        QCOMPARE(page->export_button()->text(), QString("Export Selected"));
+        QVERIFY(page->export_records()->front().second == before);
+
+        // The refill left no focus row: pressing again deletes nothing.
+        QVERIFY(page->delete_button()->isVisible());
+        trace.clear();
+        QTest::mouseClick(page->delete_button(), Qt::LeftButton);
+        QCOMPARE(lines_of(trace).count("Successfully removed entry"), 0);
+        QCOMPARE(stored_count(h), std::size_t{501});
+    }
+
+    // Another program deletes identifier 5 while the page shows it, so the store's tenth row is
+    // now identifier 11. A click on the row that shows identifier 10 refills the table and
+    // selects nothing: Delete, Export Selected and the dialog act on nobody else.
+    void a_store_changed_elsewhere_is_never_acted_on_by_position_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("click, then Delete") << "delete";
+        QTest::newRow("double click") << "double click";
+    }
+    void a_store_changed_elsewhere_is_never_acted_on_by_position() {
+        QFETCH(QString, action);
+        Harness h;
+        auto* page = open_page(h);
+        QVERIFY(page);
+        const int row_of_10 = row_of_id(page, 10);
+        QCOMPARE(row_of_10, 9);
+        run_sql(h, "DELETE FROM employees WHERE employee_id = 5;");
+        TraceCapture trace;
+        if (action == "delete") {
+            click_row(page->tree(), row_of_10);
+            QTest::mouseClick(page->delete_button(), Qt::LeftButton);
+        } else {
+            double_click_row(page->tree(), row_of_10);
+            h.flush();
+        }
+        QVERIFY(!page->dialog());
+        QVERIFY(!lines_of(trace).contains("Successfully removed entry"));
+        QVERIFY(stored(h, 10) && stored(h, 11));
+        QCOMPARE(page->export_button()->text(), QString("Export All"));
+        // The table shows the store as it is now.
+        QCOMPARE(page->model()->rowCount(), 501);
+        QCOMPARE(id_at(page, 4), 6);
+        QCOMPARE(id_at(page, 9), 11);
+
+        // The next click, on the row that now shows identifier 10, acts on identifier 10.
+        click_row(page->tree(), row_of_id(page, 10));
+        QCOMPARE(page->export_button()->text(), QString("Export Selected"));
+        QCOMPARE(page->export_records()->front().second, *stored(h, 10));
+        QTest::mouseClick(page->delete_button(), Qt::LeftButton);
+        QVERIFY(!stored(h, 10));
+        QVERIFY(stored(h, 11));
+    }
+
+    void button_states_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("export_text");
+        QTest::addColumn<bool>("export_shown");
+        QTest::addColumn<bool>("delete_shown");
+        QTest::newRow("page built") << QStringList{} << "Export All" << true << false;
+        QTest::newRow("row clicked") << QStringList{"click"} << "Export Selected" << true << true;
+        QTest::newRow("Delete without a focus row")
+            << QStringList{"click", "reverse", "delete"} << "Export Selected" << true << true;
+        QTest::newRow("search highlights several") << QStringList{"field:employee_id", "type:50"}
+                                                   << "Export All 8 Highlighted" << true << true;
+        QTest::newRow("search highlights one") << QStringList{"field:employee_id", "type:502"}
+                                               << "Export 1 Highlighted" << true << true;
+        QTest::newRow("one letter highlights nothing")
+            << QStringList{"type:J"} << "Export All" << false << false;
+        QTest::newRow("no match after a click")
+            << QStringList{"click", "type:#%#"} << "Export Selected" << false << true;
+        // Erasing '50' passes '5', which highlights the 98 identifiers holding that digit.
+        QTest::newRow("emptied search box") << QStringList{"field:employee_id", "type:50", "erase"}
+                                            << "Export All 98 Highlighted" << false << true;
+        QTest::newRow("pointer leaves")
+            << QStringList{"click", "leave"} << "Export All" << true << false;
+        QTest::newRow("pointer leaves with Export hidden")
+            << QStringList{"click", "type:#%#", "leave"} << "Export All" << false << false;
+        QTest::newRow("export cancelled")
+            << QStringList{"click", "export"} << "Export Selected" << true << true;
+        QTest::newRow("Delete with a focus row")
+            << QStringList{"click", "delete"} << "Export Selected" << true << true;
+        QTest::newRow("Reverse") << QStringList{"click", "reverse"} << "Export Selected" << true
+                                 << true;
+        QTest::newRow("window activated")
+            << QStringList{"click", "activate"} << "Export Selected" << true << false;
+        QTest::newRow("click after a search")
+            << QStringList{"field:employee_id", "type:50", "click"} << "Export Selected" << true
+            << true;
+    }
+    void button_states() {
+        QFETCH(QStringList, steps);
+        Harness h;
+        auto* page = open_page(h);
+        QVERIFY(page);
+        for (const QString& step : steps) {
+            act(h, page, step);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QTEST(page->export_button()->text(), "export_text");
+        QTEST(page->export_button()->isVisible(), "export_shown");
+        QTEST(page->delete_button()->isVisible(), "delete_shown");
+    }
+
+    void search_highlights_in_merged_ranges() {
+        Harness h;
+        auto* page = open_page(h);
+        QVERIFY(page);
+        choose_field(page, "employee_id");
+        type_search(page, "5");
+        QList<int> expected;
+        for (int id = 1; id <= 502; ++id)
+            if (QString::number(id).contains('5'))
+                expected << id - 1;
+        QCOMPARE(selected_rows(page), expected);
+        int runs = 0;
+        for (int i = 0; i < expected.size(); ++i)
+            if (i == 0 || expected[i] != expected[i - 1] + 1)
+                ++runs;
+        QCOMPARE(page->tree()->selectionModel()->selection().size(), runs);
+        QCOMPARE(page->export_button()->text(),
+                 QString("Export All %1 Highlighted").arg(expected.size()));
+
+        const RecordSet& highlighted = *page->export_records();
+        QCOMPARE(highlighted.size(), static_cast<std::size_t>(expected.size()));
+        int i = 0;
+        for (const auto& [position, record] : highlighted) {
+            QCOMPARE(position, expected[i++]);
+            QVERIFY(record == *stored(h, position + 1));
+        }
+    }
+
+    void all_field_search_and_a_click_after_it() {
+        Harness h;
+        auto* page = open_page(h);
+        QVERIFY(page);
+        type_search(page, "mANAGer");
+        const QList<int> rows = selected_rows(page);
+        QVERIFY(rows.size() >= 2);
+        for (int row = 0; row < page->model()->rowCount(); ++row)
+            QCOMPARE(rows.contains(row), contains_manager(*stored(h, id_at(page, row))));
+        QCOMPARE(page->export_button()->text(),
+                 QString("Export All %1 Highlighted").arg(rows.size()));
+
+        click_row(page->tree(), 3);
+        QVERIFY(page->search_entry()->text().isEmpty());
+        QCOMPARE(selected_rows(page), QList<int>{3});
+        QCOMPARE(page->export_button()->text(), QString("Export Selected"));
+    }
+
+    void closing_the_dialog_refills_the_list() {
+        Harness h;
+        auto* page = open_page(h);
+        QVERIFY(page);
+        double_click_row(page->tree(), 3);
+        QPointer<Query> dialog = page->dialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->id_label()->text(), QString("4"));
+        QVERIFY(page->delete_button()->isVisible());
+
+        EmployeeRecord changed = *stored(h, 4);
+        changed.set("employee_name", std::string("Changed Name"));
+        {
+            TraceCapture quiet;
+            Database(h.store().path()).update(changed);
+        }
+        dialog->close();
+        QVERIFY(QTest::qWaitForWindowActive(&h.window()));
+        h.flush();
+        QVERIFY(!dialog);
+        QCOMPARE(cell(page->tree(), 3, 1), QString("Changed Name"));
+        QVERIFY(!page->tree()->currentIndex().isValid());
+        QVERIFY(!page->delete_button()->isVisible());
+        QCOMPARE(page->export_button()->text(), QString("Export Selected"));
+    }
+
+    void empty_store_data() {
+        QTest::addColumn<bool>("word_lists");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("seeded") << true << 501;
+        QTest::newRow("without word lists") << false << 0;
+    }
+    void empty_store() {
+        QFETCH(bool, word_lists);
+        Harness h;
+        QTemporaryDir empty_folder;
+        h.start();
+        h.sign_in_as_admin();
+        run_sql(h, "DELETE FROM employees;");
+        if (!word_lists)
+            h.context().resource_folder = empty_folder.path();
+        TraceCapture trace;
+        QTest::mouseClick(h.page<Home>()->query_button(), Qt::LeftButton);
+        auto* page = h.page<QueryData>();
+        QVERIFY(page);
+        QCOMPARE(lines_of(trace).filter("Cannot open word list").size(), word_lists ? 0 : 1);
+        QCOMPARE(page->model()->columnCount(), 9);
+        for (int c = 0; c < 9; ++c)
+            QCOMPARE(page->model()->headerData(c, Qt::Horizontal).toString().toStdString(),
+                     std::string(kColumns[c]));
+        QTEST(page->model()->rowCount(), "rows");
+        if (word_lists)
+            QCOMPARE(id_at(page, 0), 2);
+        QVERIFY(page->export_button()->isVisible());
+        QVERIFY(page->back_button()->isVisible());
+
+        // Once every row is gone, a refill leaves the columns as they were.
+        run_sql(h, "DELETE FROM employees;");
+        QTest::mouseClick(page->reverse_button(), Qt::LeftButton);
+        QCOMPARE(page->model()->rowCount(), 0);
+        QCOMPARE(page->model()->columnCount(), 9);
+    }
+};
+
+QM_GUI_TEST_MAIN(TestQueryPage)
+#include "test_query_page.moc"

@@ -5,8 +5,9 @@
 
 #include <sqlite3.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cctype>
+#include <limits>
 #include <memory>
 
 namespace qm {
@@ -59,17 +60,36 @@ bool is_changing(std::string_view sql) {
     return starts("INSERT") || starts("UPDATE") || starts("DELETE") || starts("REPLACE");
 }
 
-Value column_value(sqlite3_stmt* s, int i) {
-    switch (sqlite3_column_type(s, i)) {
-    case SQLITE_INTEGER:
-        return static_cast<std::int64_t>(sqlite3_column_int64(s, i));
-    case SQLITE_NULL:
-        return std::monostate{};
-    default: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
-        return std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(s, i)));
+// The statement's current row added to `rows` under the given field list.
+void add_row(RecordRows& rows, sqlite3_stmt* s, std::uint32_t list, std::int64_t key) {
+    const int count = sqlite3_column_count(s);
+    const std::size_t first = rows.add_cells(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        RecordRows::Cell cell;
+        switch (sqlite3_column_type(s, i)) {
+        case SQLITE_INTEGER:
+            cell = rows.store_integer(static_cast<std::int64_t>(sqlite3_column_int64(s, i)));
+            break;
+        case SQLITE_NULL:
+            break;
+        default: {
+            // Text, and whatever else the engine gives as bytes.
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+            const auto size = static_cast<std::size_t>(sqlite3_column_bytes(s, i));
+            cell = rows.store_text(text ? std::string_view(text, size) : std::string_view());
+            break;
+        }
+        }
+        rows.cell(first + static_cast<std::size_t>(i)) = cell;
     }
-    }
+    rows.add_row_over(key, list, first);
+}
+
+// A row's key by identifier: its first column's value when that is an integer.
+std::int64_t id_key(sqlite3_stmt* s) {
+    return sqlite3_column_count(s) > 0 && sqlite3_column_type(s, 0) == SQLITE_INTEGER
+               ? static_cast<std::int64_t>(sqlite3_column_int64(s, 0))
+               : 0;
 }
 
 // The nine column values of a record in column order, from `first` on; nullopt when one lacks.
@@ -86,14 +106,6 @@ std::optional<std::vector<Value>> fields_of(const EmployeeRecord& record, std::s
 }
 
 } // namespace
-
-EmployeeRecord make_record(const std::vector<std::string>& columns, std::vector<Value>&& values) {
-    EmployeeRecord record;
-    record.reserve(columns.size());
-    for (std::size_t i = 0; i < columns.size() && i < values.size(); ++i)
-        record.set(columns[i], std::move(values[i]));
-    return record;
-}
 
 Database::Database(std::string path) : m_path(std::move(path)) {
     // The file holds passwords and SSNs: a new one is made for its owner alone. SQLite gives
@@ -119,10 +131,8 @@ Database::Database(std::string path) : m_path(std::move(path)) {
     // The statement handle: every statement of this object runs with the 5-second busy wait.
     for (int attempt = 0;; ++attempt) {
         int rc = sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
-        if (rc == SQLITE_OK) {
-            m_cursor = true;
+        if (rc == SQLITE_OK)
             break;
-        }
         std::string error = sqlite3_errmsg(m_db);
         if (attempt == 1) {
             close();
@@ -149,7 +159,7 @@ void Database::fail_with_engine_error(int code) const {
 }
 
 void Database::run(std::string_view sql, const std::vector<Value>& values,
-                   const RowHandler& on_row) {
+                   const StepHandler& on_step) {
     if (!m_db)
         throw DatabaseError(std::string(kClosedText));
     if (is_changing(sql) && sqlite3_get_autocommit(m_db)) {
@@ -177,17 +187,45 @@ void Database::run(std::string_view sql, const std::vector<Value>& values,
     std::vector<std::string> columns;
     for (int i = 0; i < sqlite3_column_count(raw); ++i)
         columns.emplace_back(sqlite3_column_name(raw, i));
-    const RowView row(raw, columns);
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
-        on_row(row);
+        if (on_step)
+            on_step(raw, columns);
     if (rc != SQLITE_DONE)
         fail_with_engine_error(rc);
-    m_columns = std::move(columns);
+}
+
+void Database::read(std::string_view sql, const std::vector<Value>& values, RowKeys keys,
+                    std::size_t batch_rows, const std::function<void(RecordRows&)>& on_batch) {
+    RecordRows batch;
+    std::uint32_t list = 0;
+    std::int64_t position = 0;
+    run(sql, values, [&](sqlite3_stmt* s, const std::vector<std::string>& columns) {
+        // A turn handed over, or taken, starts with no field list.
+        if (batch.field_list_count() == 0)
+            list = batch.add_field_list(columns);
+        add_row(batch, s, list, keys == RowKeys::Id ? id_key(s) : position);
+        ++position;
+        if (batch.size() == batch_rows) {
+            on_batch(batch);
+            batch.clear();
+        }
+    });
+    if (!batch.empty())
+        on_batch(batch);
+}
+
+std::optional<EmployeeRecord> Database::read_first(std::string_view sql,
+                                                   const std::vector<Value>& values) {
+    std::optional<EmployeeRecord> found;
+    read(sql, values, RowKeys::Id, 1, [&](RecordRows& rows) {
+        if (!found)
+            found = rows.record(0);
+    });
+    return found;
 }
 
 void Database::execute(std::string_view sql, const std::vector<Value>& values) {
-    m_rows.clear();
-    run(sql, values, [this](const RowView& row) { m_rows.push_back(row.values()); });
+    run(sql, values, {});
 }
 
 void Database::commit() {
@@ -213,8 +251,7 @@ void Database::create(const AdminSource& admin) {
 
 void Database::create_admin(const AdminSource& admin) {
     try {
-        execute(kAdminExists);
-        if (m_rows.empty()) {
+        if (!read_first(kAdminExists, {})) {
             // Only a missing administrator row needs the installation's values.
             std::optional<AdminCredentials> values = admin ? admin() : std::nullopt;
             if (!values)
@@ -236,10 +273,7 @@ std::optional<EmployeeRecord> Database::validate_login(const std::string& name,
         "Something went wrong, either username or password is incorrect";
     std::optional<EmployeeRecord> found;
     try {
-        run(kSelectLogin, {name, password}, [&](const RowView& row) {
-            if (!found)
-                found = row.record();
-        });
+        found = read_first(kSelectLogin, {name, password});
     } catch (const DatabaseError& e) {
         trace({kFailed, e.what()});
         return std::nullopt;
@@ -255,10 +289,7 @@ std::optional<EmployeeRecord> Database::validate_login(const std::string& name,
 std::optional<EmployeeRecord> Database::select(std::int64_t id) {
     std::optional<EmployeeRecord> found;
     try {
-        run(kSelectOne, {id}, [&](const RowView& row) {
-            if (!found)
-                found = row.record();
-        });
+        found = read_first(kSelectOne, {id});
     } catch (const DatabaseError& e) {
         trace({"Something went wrong retrieving employee data", e.what()});
         return std::nullopt;
@@ -269,57 +300,28 @@ std::optional<EmployeeRecord> Database::select(std::int64_t id) {
 }
 
 std::optional<RecordSet> Database::select_all(bool reverse) {
-    RecordSet records;
-    try {
-        run(reverse ? kSelectAllDesc : kSelectAll, {}, [&](const RowView& row) {
-            EmployeeRecord record = row.record();
-            const Value* id = record.empty() ? nullptr : &record.front().second;
-            const auto key = id && is_integer(*id) ? std::get<std::int64_t>(*id) : 0;
-            records.set(key, std::move(record));
-        });
-    } catch (const DatabaseError& e) {
-        trace({"Something went wrong getting all employees from database", e.what()});
+    std::optional<RecordRows> rows = select_all_rows(reverse);
+    if (!rows)
         return std::nullopt;
-    }
-    return records;
+    return rows->to_record_set();
 }
 
-RowView::RowView(sqlite3_stmt* statement, const std::vector<std::string>& columns)
-    : m_statement(statement), m_columns(columns) {
-    static std::atomic<std::uint64_t> reads{0};
-    m_read_id = ++reads;
+std::optional<RecordRows> Database::select_all_rows(bool reverse, RowKeys keys) {
+    std::optional<RecordRows> all;
+    // One turn for every row, taken whole.
+    if (!select_all_rows(reverse, keys, std::numeric_limits<std::size_t>::max(),
+                         [&](RecordRows& rows) { all = std::move(rows); }))
+        return std::nullopt;
+    if (!all)
+        all.emplace();
+    return all;
 }
 
-ValueView RowView::view(std::size_t column) const {
-    const int i = static_cast<int>(column);
-    switch (sqlite3_column_type(m_statement, i)) {
-    case SQLITE_INTEGER:
-        return static_cast<std::int64_t>(sqlite3_column_int64(m_statement, i));
-    case SQLITE_NULL:
-        return std::monostate{};
-    default: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, i));
-        const auto size = static_cast<std::size_t>(sqlite3_column_bytes(m_statement, i));
-        return text ? std::string_view(text, size) : std::string_view();
-    }
-    }
-}
-
-std::vector<Value> RowView::values() const {
-    std::vector<Value> out;
-    out.reserve(size());
-    for (std::size_t i = 0; i < size(); ++i)
-        out.push_back(column_value(m_statement, static_cast<int>(i)));
-    return out;
-}
-
-EmployeeRecord RowView::record() const {
-    return make_record(m_columns, values());
-}
-
-bool Database::select_all_rows(bool reverse, const std::function<void(const RowView&)>& on_row) {
+bool Database::select_all_rows(bool reverse, RowKeys keys, std::size_t batch_rows,
+                               const std::function<void(RecordRows&)>& on_batch) {
     try {
-        run(reverse ? kSelectAllDesc : kSelectAll, {}, on_row);
+        read(reverse ? kSelectAllDesc : kSelectAll, {}, keys, std::max<std::size_t>(batch_rows, 1),
+             on_batch);
     } catch (const DatabaseError& e) {
         trace({"Something went wrong getting all employees from database", e.what()});
         return false;
@@ -330,7 +332,8 @@ bool Database::select_all_rows(bool reverse, const std::function<void(const RowV
 std::optional<std::vector<std::string>> Database::first_record_fields() {
     std::vector<std::string> fields;
     try {
-        run(kSelectFirst, {}, [&](const RowView& row) { fields = row.columns(); });
+        run(kSelectFirst, {},
+            [&](sqlite3_stmt*, const std::vector<std::string>& columns) { fields = columns; });
     } catch (const DatabaseError& e) {
         trace({"Something went wrong getting all employees from database", e.what()});
         return std::nullopt;

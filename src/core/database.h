@@ -2,6 +2,7 @@
 
 // The employee store: one SQLite connection per object over the employees table.
 
+#include "core/admin_credentials.h"
 #include "core/employee_record.h"
 #include "core/record_rows.h"
 
@@ -23,13 +24,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The administrator's values, read from the installation only when the row must be inserted.
-struct AdminCredentials {
-    std::string password;
-    std::string email;
-};
-using AdminSource = std::function<std::optional<AdminCredentials>()>;
-
 // How a changing operation ended.
 enum class Outcome {
     Done,           // the statement ran and was committed
@@ -37,30 +31,9 @@ enum class Outcome {
     MissingField,   // the record lacked a field the operation reads; nothing was written
 };
 
-// One row of a read in progress, valid only while the handler that receives it runs. Its
-// values are those select_all would put in the row's record.
-class RowView {
-public:
-    std::size_t size() const { return m_columns.size(); }
-    const std::string& name(std::size_t column) const { return m_columns[column]; }
-    ValueView view(std::size_t column) const;
-    // The whole row as select_all returns it.
-    EmployeeRecord record() const;
-    // The row's values, in column order.
-    std::vector<Value> values() const;
-    const std::vector<std::string>& columns() const { return m_columns; }
-    // The same for every row of one read and different for every read, so that what is worked
-    // out from the columns once can serve the whole read.
-    std::uint64_t read_id() const { return m_read_id; }
-
-private:
-    friend class Database;
-    RowView(sqlite3_stmt* statement, const std::vector<std::string>& columns);
-
-    sqlite3_stmt* m_statement;
-    const std::vector<std::string>& m_columns;
-    std::uint64_t m_read_id;
-};
+// What a full read keys its rows by: the employee's identifier, or the row's position in the
+// read (0, 1, 2, ...).
+enum class RowKeys { Id, Position };
 
 class Database {
 public:
@@ -79,16 +52,12 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // Runs one statement with its positional values bound; the rows are kept as the last
-    // result. A changing statement begins a transaction when none is open. Throws DatabaseError.
+    // Runs one statement with its positional values bound; rows it gives are passed over. A
+    // changing statement begins a transaction when none is open. Throws DatabaseError.
     void execute(std::string_view sql, const std::vector<Value>& values = {});
     void commit();
     void close();
     bool is_open() const { return m_db != nullptr; }
-
-    // Column names and rows of the last statement run through execute().
-    const std::vector<std::string>& column_names() const { return m_columns; }
-    const std::vector<std::vector<Value>>& rows() const { return m_rows; }
 
     void create(const AdminSource& admin);
     void create_admin(const AdminSource& admin);
@@ -97,10 +66,16 @@ public:
     const EmployeeRecord& user_info() const { return m_user_info; }
 
     std::optional<EmployeeRecord> select(std::int64_t id);
+    // Every row, keyed by identifier; nullopt after the failure line.
     std::optional<RecordSet> select_all(bool reverse = false);
-    // The same read, handing each row to `on_row` as the engine steps to it instead of
-    // collecting records; false after select_all's failure line.
-    bool select_all_rows(bool reverse, const std::function<void(const RowView&)>& on_row);
+    // The same read as compact rows.
+    std::optional<RecordRows> select_all_rows(bool reverse, RowKeys keys = RowKeys::Id);
+    // The same read handed over in turns of at most `batch_rows` rows as the engine steps to
+    // them, so that a caller that looks at each row once holds only one turn's rows. Keys by
+    // position count on from one turn to the next. `on_batch` may take the rows it is given.
+    // False after the failure line.
+    bool select_all_rows(bool reverse, RowKeys keys, std::size_t batch_rows,
+                         const std::function<void(RecordRows&)>& on_batch);
     // The field names of the first stored row in identifier order; empty for an empty table.
     std::optional<std::vector<std::string>> first_record_fields();
     // With a non-empty record: inserts its nine fields, identifier included. Otherwise inserts
@@ -110,19 +85,21 @@ public:
     Outcome delete_entry(std::int64_t id);
 
 private:
-    using RowHandler = std::function<void(const RowView&)>;
-    void run(std::string_view sql, const std::vector<Value>& values, const RowHandler& on_row);
+    // Each row the engine steps to, with the statement's column names.
+    using StepHandler = std::function<void(sqlite3_stmt*, const std::vector<std::string>&)>;
+    void run(std::string_view sql, const std::vector<Value>& values, const StepHandler& on_step);
+    // The rows of one statement as compact rows, in turns of at most `batch_rows`. Throws
+    // DatabaseError.
+    void read(std::string_view sql, const std::vector<Value>& values, RowKeys keys,
+              std::size_t batch_rows, const std::function<void(RecordRows&)>& on_batch);
+    // The first row of one statement as a record, or nullopt. Throws DatabaseError.
+    std::optional<EmployeeRecord> read_first(std::string_view sql,
+                                             const std::vector<Value>& values);
     [[noreturn]] void fail_with_engine_error(int code) const;
 
     std::string m_path;
     sqlite3* m_db = nullptr;
-    bool m_cursor = false;
-    std::vector<std::string> m_columns;
-    std::vector<std::vector<Value>> m_rows;
     EmployeeRecord m_user_info;
 };
-
-// Builds an EmployeeRecord from column names and a row's values, in column order.
-EmployeeRecord make_record(const std::vector<std::string>& columns, std::vector<Value>&& values);
 
 } // namespace qm

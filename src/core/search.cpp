@@ -14,16 +14,6 @@ namespace {
 using Digits = std::array<char, 24>;
 
 // A value's text as the search sees it; an integer is written into `digits`.
-std::string_view text_of(const Value& value, Digits& digits) {
-    if (const auto* s = std::get_if<std::string>(&value))
-        return *s;
-    if (const auto* n = std::get_if<std::int64_t>(&value)) {
-        auto end = std::to_chars(digits.data(), digits.data() + digits.size(), *n).ptr;
-        return {digits.data(), static_cast<std::size_t>(end - digits.data())};
-    }
-    return {};
-}
-
 std::string_view text_of(const ValueView& value, Digits& digits) {
     if (const auto* s = std::get_if<std::string_view>(&value))
         return *s;
@@ -42,15 +32,13 @@ constexpr std::size_t column_of(std::string_view field) {
     return kColumns.size();
 }
 
-// The index of the named field among `count` names that name_at gives, looked for first where
-// the store puts it.
-template <typename NameAt>
-std::size_t position_of(std::string_view field, std::size_t count, NameAt name_at) {
+// The index of the named field among `names`, looked for first where the store puts it.
+std::size_t position_of(std::string_view field, const std::vector<std::string>& names) {
     const std::size_t expected = column_of(field);
-    if (expected < count && name_at(expected) == field)
+    if (expected < names.size() && names[expected] == field)
         return expected;
-    for (std::size_t i = 0; i < count; ++i)
-        if (name_at(i) == field)
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == field)
             return i;
     return RecordRows::npos;
 }
@@ -162,13 +150,12 @@ bool SearchMatcher::contains_lowered(std::string_view text) {
 }
 
 std::vector<std::size_t> SearchMatcher::map_columns(const std::vector<std::string>& names) const {
-    auto name_at = [&names](std::size_t i) -> std::string_view { return names[i]; };
     if (m_field)
-        return {position_of(*m_field, names.size(), name_at)};
+        return {position_of(*m_field, names)};
     std::vector<std::size_t> columns;
     columns.reserve(kSearchableFields.size());
     for (std::string_view field : kSearchableFields)
-        columns.push_back(position_of(field, names.size(), name_at));
+        columns.push_back(position_of(field, names));
     return columns;
 }
 
@@ -190,54 +177,11 @@ bool SearchMatcher::matches_texts(Text text_at, const std::vector<std::size_t>& 
     return false;
 }
 
-bool SearchMatcher::matches(const EmployeeRecord& record) {
-    if (!m_can_match)
-        return false;
-    // Records may each name other fields, so each is mapped on its own.
-    auto name_at = [&record](std::size_t i) -> std::string_view {
-        return record.at_index(i).first;
-    };
-    std::vector<std::size_t> columns;
-    if (m_field) {
-        columns.push_back(position_of(*m_field, record.size(), name_at));
-    } else {
-        for (std::string_view field : kSearchableFields)
-            columns.push_back(position_of(field, record.size(), name_at));
-    }
-    Digits digits{};
-    return matches_texts([&](std::size_t i) { return text_of(record.at_index(i).second, digits); },
-                         columns);
-}
-
-bool SearchMatcher::matches(const RowView& row) {
-    if (!m_can_match)
-        return false;
-    if (row.read_id() != m_read) {
-        m_read_columns = map_columns(row.columns());
-        m_read = row.read_id();
-    }
-    Digits digits{};
-    return matches_texts([&](std::size_t i) { return text_of(row.view(i), digits); },
-                         m_read_columns);
-}
-
 bool SearchMatcher::matches(const RecordRows& rows, std::size_t row,
                             const std::vector<std::size_t>& columns) {
     Digits digits{};
     return matches_texts([&](std::size_t i) { return text_of(rows.value(row, i), digits); },
                          columns);
-}
-
-std::vector<std::int64_t> search(const RecordSet& records, std::optional<std::string_view> field,
-                                 std::string_view text) {
-    SearchMatcher matcher(field, text);
-    std::vector<std::int64_t> found;
-    if (!matcher.can_match())
-        return found;
-    for (const auto& [key, record] : records)
-        if (matcher.matches(record))
-            found.push_back(key);
-    return found;
 }
 
 std::vector<std::size_t> search(const RecordRows& rows, std::optional<std::string_view> field,

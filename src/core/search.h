@@ -2,7 +2,6 @@
 
 // Search over the rows of the record list: which positions hold the typed text.
 
-#include "core/database.h"
 #include "core/employee_record.h"
 #include "core/record_rows.h"
 
@@ -14,24 +13,21 @@
 
 namespace qm {
 
-// Whether one record contains the search text.
+// Whether one row contains the search text.
 // With a field: for `employee_id` any non-empty text is looked for as typed in the decimal
 // identifier; for the other fields a text of two or more characters is looked for in lower
 // case. Without a field: a text of two or more characters, in lower case, in any of the eight
 // searchable fields. The password is never looked at.
 //
 // Texts are compared in place: ASCII text without a lowered copy, other text lowered with the
-// Unicode simple case mapping first. The columns of a store read are mapped to the searched
-// fields once per read.
+// Unicode simple case mapping first. The searched fields are found among a field list's names
+// once, for every row that shares the list.
 class SearchMatcher {
 public:
     SearchMatcher(std::optional<std::string_view> field, std::string_view text);
     // False for every record when the text is too short for the rule that applies.
     bool can_match() const { return m_can_match; }
-    bool matches(const EmployeeRecord& record);
-    // The same for a row of a read in progress.
-    bool matches(const RowView& row);
-    // The same for a row of compact rows, whose field list's columns `map_columns` gave.
+    // For a row of compact rows, whose field list's columns `map_columns` gave.
     bool matches(const RecordRows& rows, std::size_t row, const std::vector<std::size_t>& columns);
 
     // Where each searched field stands among `names`, in the order the search looks at them;
@@ -50,14 +46,8 @@ private:
     std::string m_needle;
     bool m_needle_ascii = true;
     std::string m_lowered;
-    // The columns of the read whose id this is.
-    std::uint64_t m_read = 0;
-    std::vector<std::size_t> m_read_columns;
 };
 
-// The keys of the records that contain `text`, in the RecordSet's order.
-std::vector<std::int64_t> search(const RecordSet& records, std::optional<std::string_view> field,
-                                 std::string_view text);
 // The rows that contain `text`, in order; each field list's columns are mapped once.
 std::vector<std::size_t> search(const RecordRows& rows, std::optional<std::string_view> field,
                                 std::string_view text);

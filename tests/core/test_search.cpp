@@ -1,7 +1,8 @@
 // Search over the list's rows: which positions a text highlights, by field or over all fields,
-// the same over a RecordSet, over compact rows and over the rows of a store read.
+// over compact rows made from records and over the rows of a store read.
 
 #include "core/console.h"
+#include "core/database.h"
 #include "core/search.h"
 
 #include <QTemporaryDir>
@@ -64,17 +65,14 @@ Positions store_search(const std::string& path, std::optional<std::string_view> 
         for (const auto& [position, record] : records)
             Database(path).insert(record);
     }
-    SearchMatcher matcher(field, text);
     Positions found;
-    Database db(path);
-    db.select_all_rows(false, [&](const RowView& row) {
-        if (!matcher.matches(row))
-            return;
-        const auto id = std::get<std::int64_t>(row.view(0));
+    const std::optional<RecordRows> stored = Database(path).select_all_rows(false);
+    if (!stored)
+        return found;
+    for (std::size_t row : search(*stored, field, text))
         for (const auto& [position, record] : records)
-            if (std::get<std::int64_t>(*record.find("employee_id")) == id)
+            if (std::get<std::int64_t>(*record.find("employee_id")) == stored->key(row))
                 found.push_back(position);
-    });
     std::sort(found.begin(), found.end());
     return found;
 }
@@ -131,9 +129,8 @@ private slots:
         if (field)
             chosen = *field;
         const std::string typed = text.toStdString();
-        QCOMPARE(search(rows(), chosen, typed), expected);
 
-        // The same over compact rows, whose row indices are the positions here.
+        // Over compact rows, whose row indices are the positions here.
         std::vector<std::size_t> indices =
             search(RecordRows::from_record_set(rows()), chosen, typed);
         QCOMPARE(Positions(indices.begin(), indices.end()), expected);
@@ -156,14 +153,15 @@ private slots:
                  (std::vector<std::size_t>{0, 1}));
         QCOMPARE(search(compact, std::string_view("skills"), "COOK"),
                  (std::vector<std::size_t>{0}));
-        QCOMPARE(search(records, std::nullopt, "king"), (Positions{0, 1}));
     }
 
     void a_field_the_record_lacks_matches_nothing() {
         RecordSet records;
         records.set(0, EmployeeRecord{{"employee_id", std::int64_t{7}}});
-        QCOMPARE(search(records, std::string_view("skills"), "77"), Positions{});
-        QCOMPARE(search(records, std::string_view("employee_id"), "7"), Positions{0});
+        const RecordRows compact = RecordRows::from_record_set(records);
+        QCOMPARE(search(compact, std::string_view("skills"), "77"), std::vector<std::size_t>{});
+        QCOMPARE(search(compact, std::string_view("employee_id"), "7"),
+                 std::vector<std::size_t>{0});
     }
 
     void lower_case_is_per_character_and_keeps_broken_bytes() {

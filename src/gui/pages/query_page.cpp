@@ -3,15 +3,15 @@
 #include "core/console.h"
 #include "core/sample_records.h"
 #include "core/search.h"
-#include "gui/shell/busy_cursor.h"
-#include "gui/shell/footer_bar.h"
-#include "gui/widgets/line_entry.h"
-#include "gui/shell/nav_bar.h"
-#include "gui/shell/navigation.h"
 #include "gui/dialogs/record_dialog.h"
 #include "gui/files/record_export.h"
-#include "gui/widgets/record_table_model.h"
+#include "gui/shell/busy_cursor.h"
+#include "gui/shell/footer_bar.h"
+#include "gui/shell/nav_bar.h"
+#include "gui/shell/navigation.h"
 #include "gui/shell/style.h"
+#include "gui/widgets/line_entry.h"
+#include "gui/widgets/record_table_model.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -34,6 +34,8 @@ namespace qm::gui {
 namespace {
 
 constexpr int kTableRows = 20;
+// Actions that look at each stored row once read the rows in turns of this many.
+constexpr std::size_t kReadTurnRows = 4096;
 constexpr int kButtonPadX = 15;
 constexpr int kButtonPadY = 10;
 
@@ -216,13 +218,11 @@ std::optional<RecordSet> QueryData::get_data_for_tree() {
     return by_position(std::move(*records));
 }
 
-bool QueryData::read_rows(const std::function<void(std::int64_t, const RowView&)>& visit) {
+bool QueryData::read_rows(const std::function<void(RecordRows&)>& visit) {
     auto store = open_store(context());
     if (!store)
         return false;
-    std::int64_t position = 0;
-    return store->select_all_rows(context().reverse,
-                                  [&](const RowView& row) { visit(position++, row); });
+    return store->select_all_rows(context().reverse, RowKeys::Position, kReadTurnRows, visit);
 }
 
 void QueryData::update_tree(Refill kind) {
@@ -230,7 +230,10 @@ void QueryData::update_tree(Refill kind) {
         return;
     const BusyCursor busy;
     RecordTableModel::Rows rows = m_model->new_rows();
-    if (!read_rows([&](std::int64_t position, const RowView& row) { rows.add(position, row); }))
+    if (!read_rows([&](RecordRows& turn) {
+            for (std::size_t i = 0; i < turn.size(); ++i)
+                rows.add(turn.key(i), turn, i);
+        }))
         return;
     const bool any = rows.size() > 0;
     m_model->replace_rows(std::move(rows));
@@ -248,9 +251,9 @@ RecordSet QueryData::tree_select() {
         return {};
     const std::int64_t wanted = m_model->key_of(focus.row());
     std::optional<EmployeeRecord> found;
-    if (!read_rows([&](std::int64_t position, const RowView& row) {
-            if (position == wanted)
-                found = row.record();
+    if (!read_rows([&](RecordRows& turn) {
+            if (!turn.empty() && wanted >= turn.key(0) && wanted <= turn.key(turn.size() - 1))
+                found = turn.record(static_cast<std::size_t>(wanted - turn.key(0)));
         }))
         return {};
     // The row read at that position must be the employee whose row was clicked: when another
@@ -316,15 +319,16 @@ void QueryData::search() {
     std::optional<std::string> field;
     if (m_search_field->currentIndex() >= 0)
         field = m_search_field->currentText().toStdString();
-    SearchMatcher matcher(field, text);
     // A table without rows is not searched, whatever the store holds by now.
-    const bool searching = m_model->rowCount() > 0 && matcher.can_match();
+    const bool searching = m_model->rowCount() > 0;
     std::vector<std::int64_t> found;
     RecordSet highlighted;
-    if (!read_rows([&](std::int64_t position, const RowView& row) {
-            if (searching && matcher.matches(row)) {
-                found.push_back(position);
-                highlighted.set(position, row.record());
+    if (!read_rows([&](RecordRows& turn) {
+            if (!searching)
+                return;
+            for (std::size_t i : qm::search(turn, field, text)) {
+                found.push_back(turn.key(i));
+                highlighted.set(turn.key(i), turn.record(i));
             }
         }))
         return;

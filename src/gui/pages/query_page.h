@@ -36,9 +36,9 @@ public:
 
     // All rows in the current order, keyed by position; nullopt when the store failed.
     std::optional<RecordSet> get_data_for_tree();
-    // The same read, each row handed over with its position as the store reads it, for actions
-    // that need only some of the rows; false when the store failed.
-    bool read_rows(const std::function<void(std::int64_t, const RowView&)>& visit);
+    // The same read handed over in turns of rows keyed by position, for actions that look at
+    // each row once; false when the store failed.
+    bool read_rows(const std::function<void(RecordRows&)>& visit);
     // The one-entry RecordSet of the focus row (empty without one); sets the selection state.
     // When the store no longer holds the clicked row's employee at that position, refills the
     // table instead and gives nothing.

@@ -82,16 +82,16 @@ void RecordTableModel::Rows::add(std::int64_t key, const EmployeeRecord& record)
     }
 }
 
-void RecordTableModel::Rows::add(std::int64_t key, const RowView& row) {
+void RecordTableModel::Rows::add(std::int64_t key, const RecordRows& rows, std::size_t row) {
     m_keys.push_back(key);
     const std::vector<std::string>& columns = *m_columns;
+    const RecordRows::FieldList& names = rows.fields(row);
     for (std::size_t c = 0; c < columns.size(); ++c) {
         std::size_t at = c;
-        if (at >= row.size() || row.name(at) != columns[c])
-            for (at = 0; at < row.size() && row.name(at) != columns[c]; ++at) {
-            }
-        if (at < row.size())
-            append_text(row.view(at), m_text);
+        if (at >= names.size() || names[at] != columns[c])
+            at = rows.find_field(row, columns[c]);
+        if (at != RecordRows::npos)
+            append_text(rows.value(row, at), m_text);
         m_offsets.push_back(m_text.size());
     }
 }

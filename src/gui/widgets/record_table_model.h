@@ -3,8 +3,8 @@
 // The record tables of the list page and the import preview: the model over a RecordSet and
 // the tree view style both pages use.
 
-#include "core/database.h"
 #include "core/employee_record.h"
+#include "core/record_rows.h"
 
 #include <QAbstractTableModel>
 #include <QItemSelection>
@@ -42,8 +42,8 @@ public:
         // Each record's value of a column's field goes in that column; a field the record
         // lacks shows as empty.
         void add(std::int64_t key, const EmployeeRecord& record);
-        // A row of a read in progress, by the same rule.
-        void add(std::int64_t key, const RowView& row);
+        // A row of compact rows, by the same rule.
+        void add(std::int64_t key, const RecordRows& rows, std::size_t row);
         std::size_t size() const { return m_keys.size(); }
 
     private:

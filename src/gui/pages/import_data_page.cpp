@@ -2,15 +2,15 @@
 
 #include "core/console.h"
 #include "core/record_file.h"
-#include "gui/shell/busy_cursor.h"
 #include "gui/dialogs/dialogs.h"
+#include "gui/dialogs/record_dialog.h"
+#include "gui/shell/busy_cursor.h"
 #include "gui/shell/footer_bar.h"
 #include "gui/shell/nav_bar.h"
 #include "gui/shell/navigation.h"
 #include "gui/shell/quit_on_signals.h"
-#include "gui/dialogs/record_dialog.h"
-#include "gui/widgets/record_table_model.h"
 #include "gui/shell/style.h"
+#include "gui/widgets/record_table_model.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +28,7 @@
 #include <climits>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace qm::gui {
@@ -36,8 +37,9 @@ namespace {
 
 const QString kSaveAll = QStringLiteral("Save All");
 
-bool last_value_is_text(const EmployeeRecord& record) {
-    return !record.empty() && is_text(record.at_index(record.size() - 1).second);
+bool last_value_is_text(const RecordRows& rows, std::size_t row) {
+    const std::size_t fields = rows.fields(row).size();
+    return fields > 0 && rows.cell_of(row, fields - 1).is_text();
 }
 
 // A modal count of the records stored so far and of those that failed, shown only for long
@@ -230,10 +232,10 @@ Query* ImportData::dialog() const {
     return m_dialog.data();
 }
 
-std::optional<RecordSet> ImportData::read_file() const {
+std::optional<RecordRows> ImportData::read_file() const {
     if (m_file_name.isEmpty())
         return std::nullopt;
-    return record_file::read_file(QFile::encodeName(m_file_name).toStdString()).records;
+    return record_file::read_rows(QFile::encodeName(m_file_name).toStdString()).rows;
 }
 
 void ImportData::select_file() {
@@ -258,30 +260,28 @@ void ImportData::select_file() {
 
 void ImportData::fill_preview() {
     const BusyCursor busy;
-    const std::optional<RecordSet> records = read_file();
-    if (!records)
+    std::optional<RecordRows> rows = read_file();
+    if (!rows)
         return;
-    if (records->empty()) {
+    if (rows->empty()) {
         m_save->hide();
         return;
     }
     // The columns were fixed when the page was built; a file naming another field is refused.
     const std::vector<std::string>& columns = m_model->columns();
-    for (const auto& field : records->front().second)
-        if (std::find(columns.begin(), columns.end(), field.first) == columns.end())
+    for (const auto& field : rows->fields(0))
+        if (std::find(columns.begin(), columns.end(), field) == columns.end())
             return;
     for (int c = 0; c < m_preview->header()->count(); ++c)
         m_preview->header()->resizeSection(c, 125);
 
     // Filling stops at the first record whose last value is not a text.
     std::size_t shown = 0;
-    for (const auto& entry : *records) {
-        if (!last_value_is_text(entry.second))
-            break;
+    while (shown < rows->size() && last_value_is_text(*rows, shown))
         ++shown;
-    }
-    m_model->set_records(*records, shown);
-    if (shown < records->size())
+    const std::size_t read = rows->size();
+    m_model->set_rows(std::make_shared<const RecordRows>(std::move(*rows)), shown);
+    if (shown < read)
         return;
     if (grid_of(m_button_frame)->indexOf(m_save) < 0)
         grid_of(m_button_frame)->addWidget(m_save, 0, 1);
@@ -293,8 +293,8 @@ void ImportData::fill_preview() {
 }
 
 std::optional<RecordSet> ImportData::tree_select() {
-    std::optional<RecordSet> records = read_file();
-    if (!records)
+    const std::optional<RecordRows> rows = read_file();
+    if (!rows)
         return std::nullopt;
 
     QModelIndexList selected = m_preview->selectionModel()->selectedRows();
@@ -303,12 +303,23 @@ std::optional<RecordSet> ImportData::tree_select() {
     const QModelIndex focus = m_preview->currentIndex();
 
     RecordSet result;
+    // The file's row under a preview row's key: at the same place while the file is as it was
+    // previewed, else looked up.
+    std::unordered_map<std::int64_t, std::size_t> by_key;
     auto take = [&](int row) {
         const std::int64_t key = m_model->key_of(row);
-        const EmployeeRecord* record = records->find(key);
-        if (record)
-            result.set(key, *record);
-        return record != nullptr;
+        auto at = static_cast<std::size_t>(row);
+        if (at >= rows->size() || rows->key(at) != key) {
+            if (by_key.empty())
+                for (std::size_t r = 0; r < rows->size(); ++r)
+                    by_key.emplace(rows->key(r), r);
+            const auto found = by_key.find(key);
+            if (found == by_key.end())
+                return false;
+            at = found->second;
+        }
+        result.set(key, rows->record(at));
+        return true;
     };
     if (selected.size() >= 2) {
         std::vector<std::int64_t> keys;
@@ -355,23 +366,33 @@ void ImportData::save_tree(SaveScope scope) {
     // file behind it was never previewed.
     if (m_model->rowCount() == 0)
         return;
-    std::optional<RecordSet> records = scope == SaveScope::All ? read_file() : tree_select();
-    if (!records)
+    // All rows are taken from the file one record at a time; the selection comes as records.
+    std::optional<RecordRows> all;
+    std::optional<RecordSet> selection;
+    if (scope == SaveScope::All)
+        all = read_file();
+    else
+        selection = tree_select();
+    if (!all && !selection)
         return;
+    const std::size_t total = all ? all->size() : selection->size();
     const char* line = scope == SaveScope::All ? "INSERTING..." : "INSERTING SELECTION...";
     // The progress dialog still takes a press of Cancel, so the cursor says busy, not wait.
     const BusyCursor busy(Qt::BusyCursor);
-    SaveProgress progress(&window(), records->size());
-    for (const auto& entry : *records) {
+    SaveProgress progress(&window(), total);
+    EmployeeRecord made;
+    for (std::size_t i = 0; i < total; ++i) {
+        const EmployeeRecord& record =
+            all ? (made = all->record(i)) : selection->at_index(i).second;
         auto store = open_store(context());
         if (!store)
             return;
         // A record that lacks a field stops the saving; the ones before it stay stored.
-        const Outcome outcome = store->insert(entry.second);
+        const Outcome outcome = store->insert(record);
         if (outcome == Outcome::MissingField)
             return;
         store.reset();
-        trace({line, describe(entry.second)});
+        trace({line, describe(record)});
         if (!progress.step(outcome == Outcome::Done))
             return;
     }

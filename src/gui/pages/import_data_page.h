@@ -3,6 +3,7 @@
 // The import page: a record file previewed in a table, then all or the highlighted rows added
 // to the store under their own identifiers.
 
+#include "core/record_rows.h"
 #include "gui/shell/page.h"
 
 #include <QPointer>
@@ -83,7 +84,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::optional<RecordSet> read_file() const;
+    std::optional<RecordRows> read_file() const;
     void fill_preview();
     void set_save(const QString& text, SaveScope scope);
 

@@ -208,14 +208,11 @@ QPushButton* QueryData::add_button(const QString& text, int column) {
     return button;
 }
 
-std::optional<RecordSet> QueryData::get_data_for_tree() {
+std::optional<RecordRows> QueryData::get_data_for_tree() {
     auto store = open_store(context());
     if (!store)
         return std::nullopt;
-    auto records = store->select_all(context().reverse);
-    if (!records)
-        return std::nullopt;
-    return by_position(std::move(*records));
+    return store->select_all_rows(context().reverse, RowKeys::Position);
 }
 
 bool QueryData::read_rows(const std::function<void(RecordRows&)>& visit) {
@@ -229,14 +226,11 @@ void QueryData::update_tree(Refill kind) {
     if (!m_model)
         return;
     const BusyCursor busy;
-    RecordTableModel::Rows rows = m_model->new_rows();
-    if (!read_rows([&](RecordRows& turn) {
-            for (std::size_t i = 0; i < turn.size(); ++i)
-                rows.add(turn.key(i), turn, i);
-        }))
+    std::optional<RecordRows> rows = get_data_for_tree();
+    if (!rows)
         return;
-    const bool any = rows.size() > 0;
-    m_model->replace_rows(std::move(rows));
+    const bool any = !rows->empty();
+    m_model->set_rows(std::make_shared<const RecordRows>(std::move(*rows)));
     if (kind == Refill::Event)
         m_delete->hide();
     if (any)
@@ -277,8 +271,8 @@ bool QueryData::shows_employee(int row, const EmployeeRecord& record) const {
     const Value* id = record.find(std::string(kColumns[0]));
     if (id_column == columns.end() || !id)
         return false;
-    return m_model->raw_text(row, static_cast<int>(id_column - columns.begin())) ==
-           display_text(*id);
+    return display_text(to_value(m_model->value(
+               row, static_cast<int>(id_column - columns.begin())))) == display_text(*id);
 }
 
 void QueryData::show_selection_state(const RecordSet& selected) {
@@ -383,9 +377,10 @@ void QueryData::export_pressed() {
     std::optional<RecordSet> records = m_export_records;
     if (!records) {
         const BusyCursor busy;
-        records = get_data_for_tree();
-        if (!records)
+        std::optional<RecordRows> all = get_data_for_tree();
+        if (!all)
             return;
+        records = all->to_record_set();
     }
     m_choosing = true;
     const bool written = export_file(&window(), context(), *records);

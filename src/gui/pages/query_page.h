@@ -3,6 +3,7 @@
 // The record list page: every stored employee in a table, searched, reversed, selected,
 // deleted, exported, and opened in the detail dialog.
 
+#include "core/record_rows.h"
 #include "gui/shell/page.h"
 
 #include <QPointer>
@@ -35,7 +36,7 @@ public:
     void update_tree(Refill kind = Refill::Plain);
 
     // All rows in the current order, keyed by position; nullopt when the store failed.
-    std::optional<RecordSet> get_data_for_tree();
+    std::optional<RecordRows> get_data_for_tree();
     // The same read handed over in turns of rows keyed by position, for actions that look at
     // each row once; false when the store failed.
     bool read_rows(const std::function<void(RecordRows&)>& visit);

@@ -7,40 +7,19 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
-#include <charconv>
+#include <climits>
 
 namespace qm::gui {
 
 namespace {
 
-void append_text(const Value& value, std::string& out) {
-    if (const auto* s = std::get_if<std::string>(&value)) {
-        out += *s;
-    } else if (const auto* n = std::get_if<std::int64_t>(&value)) {
-        char digits[24];
-        auto end = std::to_chars(digits, digits + sizeof digits, *n).ptr;
-        out.append(digits, end);
-    }
-}
-
-void append_text(const ValueView& value, std::string& out) {
-    if (const auto* s = std::get_if<std::string_view>(&value)) {
-        out += *s;
-    } else if (const auto* n = std::get_if<std::int64_t>(&value)) {
-        char digits[24];
-        auto end = std::to_chars(digits, digits + sizeof digits, *n).ptr;
-        out.append(digits, end);
-    }
-}
-
-// The value of a column's field: where the store puts it, or else looked up by name.
-const Value* value_of(const EmployeeRecord& record, std::size_t column, const std::string& name) {
-    if (column < record.size()) {
-        const auto& entry = record.at_index(column);
-        if (entry.first == name)
-            return &entry.second;
-    }
-    return record.find(name);
+// A value's text: an integer in decimal, an empty value as "".
+QString text_of(const ValueView& value) {
+    if (const auto* s = std::get_if<std::string_view>(&value))
+        return QString::fromUtf8(s->data(), static_cast<qsizetype>(s->size()));
+    if (const auto* n = std::get_if<std::int64_t>(&value))
+        return QString::number(*n);
+    return {};
 }
 
 // Every row the same fixed height.
@@ -57,92 +36,61 @@ public:
 RecordTableModel::RecordTableModel(std::vector<std::string> columns, Options options,
                                    QObject* parent)
     : QAbstractTableModel(parent), m_columns(std::move(columns)),
-      m_shorten_last(options.shorten_last) {
+      m_shorten_last(options.shorten_last), m_rows(std::make_shared<const RecordRows>()) {
     m_masked.reserve(m_columns.size());
     for (const auto& column : m_columns)
         m_masked.push_back(std::find(options.masked_fields.begin(), options.masked_fields.end(),
                                      column) != options.masked_fields.end());
-    m_offsets.push_back(0);
 }
 
-RecordTableModel::Rows::Rows(const RecordTableModel& model) : m_columns(&model.m_columns) {
-    m_keys.reserve(model.m_keys.size());
-    m_offsets.reserve(model.m_offsets.size());
-    m_offsets.push_back(0);
-    m_text.reserve(model.m_text.size());
-}
-
-void RecordTableModel::Rows::add(std::int64_t key, const EmployeeRecord& record) {
-    m_keys.push_back(key);
-    const std::vector<std::string>& columns = *m_columns;
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-        if (const Value* v = value_of(record, c, columns[c]))
-            append_text(*v, m_text);
-        m_offsets.push_back(m_text.size());
-    }
-}
-
-void RecordTableModel::Rows::add(std::int64_t key, const RecordRows& rows, std::size_t row) {
-    m_keys.push_back(key);
-    const std::vector<std::string>& columns = *m_columns;
-    const RecordRows::FieldList& names = rows.fields(row);
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-        std::size_t at = c;
-        if (at >= names.size() || names[at] != columns[c])
-            at = rows.find_field(row, columns[c]);
-        if (at != RecordRows::npos)
-            append_text(rows.value(row, at), m_text);
-        m_offsets.push_back(m_text.size());
-    }
-}
-
-RecordTableModel::Rows RecordTableModel::new_rows() const {
-    return Rows(*this);
-}
-
-void RecordTableModel::replace_rows(Rows rows) {
+void RecordTableModel::set_rows(std::shared_ptr<const RecordRows> rows, std::size_t limit) {
     beginResetModel();
-    m_keys = std::move(rows.m_keys);
-    m_offsets = std::move(rows.m_offsets);
-    m_text = std::move(rows.m_text);
-    endResetModel();
-}
-
-void RecordTableModel::set_records(const RecordSet& records, std::size_t limit) {
-    Rows rows(*this);
-    for (const auto& [key, record] : records) {
-        if (rows.size() == limit)
-            break;
-        rows.add(key, record);
+    m_rows = rows ? std::move(rows) : std::make_shared<const RecordRows>();
+    m_row_count =
+        static_cast<int>(std::min({m_rows->size(), limit, static_cast<std::size_t>(INT_MAX)}));
+    m_fields_of_lists.assign(m_rows->field_list_count(), {});
+    for (std::uint32_t list = 0; list < m_rows->field_list_count(); ++list) {
+        const RecordRows::FieldList& names = m_rows->field_list(list);
+        std::vector<std::size_t>& fields = m_fields_of_lists[list];
+        fields.reserve(m_columns.size());
+        for (std::size_t c = 0; c < m_columns.size(); ++c) {
+            // Where the store puts it, or else looked up by name.
+            if (c < names.size() && names[c] == m_columns[c]) {
+                fields.push_back(c);
+                continue;
+            }
+            const auto at = std::find(names.begin(), names.end(), m_columns[c]);
+            fields.push_back(at == names.end() ? RecordRows::npos
+                                               : static_cast<std::size_t>(at - names.begin()));
+        }
     }
-    replace_rows(std::move(rows));
+    endResetModel();
 }
 
 void RecordTableModel::clear_rows() {
-    beginResetModel();
-    m_keys = {};
-    m_text = {};
-    m_offsets.assign(1, 0);
-    endResetModel();
+    set_rows(nullptr);
 }
 
-std::string_view RecordTableModel::raw_text(int row, int column) const {
-    const std::size_t cell = static_cast<std::size_t>(row) * m_columns.size() + column;
-    const std::size_t begin = m_offsets.at(cell);
-    return std::string_view(m_text).substr(begin, m_offsets.at(cell + 1) - begin);
+ValueView RecordTableModel::value(int row, int column) const {
+    const auto r = static_cast<std::size_t>(row);
+    const std::size_t field =
+        m_fields_of_lists.at(m_rows->field_list_of(r)).at(static_cast<std::size_t>(column));
+    return field == RecordRows::npos ? ValueView{} : m_rows->value(r, field);
 }
 
 QString RecordTableModel::display_text(int row, int column) const {
-    const std::string_view raw = raw_text(row, column);
+    const ValueView raw = value(row, column);
+    const auto* text = std::get_if<std::string_view>(&raw);
     if (m_masked[static_cast<std::size_t>(column)])
-        return QString(static_cast<qsizetype>(character_count(raw)), QLatin1Char('*'));
-    if (m_shorten_last && static_cast<std::size_t>(column) + 1 == m_columns.size()) {
-        const std::size_t brk = raw.find('\n');
+        return QString(static_cast<qsizetype>(text ? character_count(*text) : text_of(raw).size()),
+                       QLatin1Char('*'));
+    if (text && m_shorten_last && static_cast<std::size_t>(column) + 1 == m_columns.size()) {
+        const std::size_t brk = text->find('\n');
         if (brk != std::string_view::npos && brk > 0)
-            return QString::fromUtf8(raw.data(), static_cast<qsizetype>(brk)) +
+            return QString::fromUtf8(text->data(), static_cast<qsizetype>(brk)) +
                    QStringLiteral(" ...");
     }
-    return QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
+    return text_of(raw);
 }
 
 QItemSelection RecordTableModel::rows_selection(const std::vector<int>& rows) const {
@@ -163,7 +111,7 @@ QItemSelection RecordTableModel::rows_selection(const std::vector<int>& rows) co
 }
 
 int RecordTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_keys.size());
+    return parent.isValid() ? 0 : m_row_count;
 }
 
 int RecordTableModel::columnCount(const QModelIndex& parent) const {
@@ -178,8 +126,6 @@ QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
         return display_text(index.row(), index.column());
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignTop));
-    case KeyRole:
-        return QVariant::fromValue<qint64>(key_of(index.row()));
     default:
         return {};
     }

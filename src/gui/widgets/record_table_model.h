@@ -1,6 +1,6 @@
 #pragma once
 
-// The record tables of the list page and the import preview: the model over a RecordSet and
+// The record tables of the list page and the import preview: the model over compact rows and
 // the tree view style both pages use.
 
 #include "core/employee_record.h"
@@ -12,21 +12,20 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace qm::gui {
 
-// The rows of a RecordSet as a table: one row per entry, whose key is the row's identifier,
-// and one column per field name. Values are kept as plain text; masking and shortening happen
-// when a view asks for the display text.
+// Compact rows as a table: one row per row of the RecordRows, whose key is the row's identifier,
+// and one column per field name. The rows are shared, not copied, and each field list's fields
+// are found among the columns once; masking and shortening happen when a view asks for the
+// display text.
 class RecordTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    // The row identifier (the RecordSet key) of an index, as a qint64.
-    static constexpr int KeyRole = Qt::UserRole + 1;
-
     struct Options {
         // Fields shown as one "*" per character.
         std::vector<std::string> masked_fields;
@@ -35,44 +34,22 @@ public:
         bool shorten_last = true;
     };
 
-    // Rows collected for a refill, one record at a time; the table shows them once they are
-    // handed to replace_rows(), and keeps what it showed if they never are.
-    class Rows {
-    public:
-        // Each record's value of a column's field goes in that column; a field the record
-        // lacks shows as empty.
-        void add(std::int64_t key, const EmployeeRecord& record);
-        // A row of compact rows, by the same rule.
-        void add(std::int64_t key, const RecordRows& rows, std::size_t row);
-        std::size_t size() const { return m_keys.size(); }
-
-    private:
-        friend class RecordTableModel;
-        explicit Rows(const RecordTableModel& model);
-
-        const std::vector<std::string>* m_columns;
-        std::vector<std::int64_t> m_keys;
-        std::string m_text;
-        std::vector<std::size_t> m_offsets;
-    };
-
     explicit RecordTableModel(std::vector<std::string> columns, Options options,
                               QObject* parent = nullptr);
 
     const std::vector<std::string>& columns() const { return m_columns; }
 
-    // An empty collection, with room for as many rows as the table shows now.
-    Rows new_rows() const;
-    // Removes every row, then shows `rows`.
-    void replace_rows(Rows rows);
-    // Replaces every row by the first `limit` entries of `records`, keyed as in `records`.
-    void set_records(const RecordSet& records,
-                     std::size_t limit = std::numeric_limits<std::size_t>::max());
+    // Removes every row, then shows the first `limit` rows of `rows`. Each row's value of a
+    // column's field goes in that column; a field the row lacks shows as empty.
+    void set_rows(std::shared_ptr<const RecordRows> rows,
+                  std::size_t limit = std::numeric_limits<std::size_t>::max());
     void clear_rows();
+    // The rows shown (and any beyond the limit), shared with whoever keeps some of them.
+    const std::shared_ptr<const RecordRows>& rows() const { return m_rows; }
 
-    std::int64_t key_of(int row) const { return m_keys.at(static_cast<std::size_t>(row)); }
-    // The stored text of one cell, before masking and shortening.
-    std::string_view raw_text(int row, int column) const;
+    std::int64_t key_of(int row) const { return m_rows->key(static_cast<std::size_t>(row)); }
+    // The value of one cell, before masking and shortening.
+    ValueView value(int row, int column) const;
     QString display_text(int row, int column) const;
 
     // The given rows as full-width ranges, runs of consecutive rows merged into one range.
@@ -88,10 +65,10 @@ private:
     std::vector<std::string> m_columns;
     std::vector<bool> m_masked;
     bool m_shorten_last = true;
-    std::vector<std::int64_t> m_keys;
-    // All cells' texts back to back; cell (r, c) spans m_offsets[r*cols+c] .. [r*cols+c+1].
-    std::string m_text;
-    std::vector<std::size_t> m_offsets;
+    std::shared_ptr<const RecordRows> m_rows;
+    int m_row_count = 0;
+    // For each field list of the rows, where each column's field stands in it (or npos).
+    std::vector<std::vector<std::size_t>> m_fields_of_lists;
 };
 
 // A tree view in the record tables' style: the rows alone (no frame, no tree decoration), each

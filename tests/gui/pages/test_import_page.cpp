@@ -5,9 +5,9 @@
 #include "support/record_fixtures.h"
 
 #include "core/record_file.h"
+#include "gui/dialogs/record_dialog.h"
 #include "gui/pages/import_data_page.h"
 #include "gui/widgets/line_entry.h"
-#include "gui/dialogs/record_dialog.h"
 #include "gui/widgets/record_table_model.h"
 
 #include <QDir>
@@ -186,6 +186,38 @@ private slots:
                      ->data(page->model()->index(0, 1), Qt::TextAlignmentRole)
                      .value<Qt::Alignment>(),
                  Qt::Alignment(Qt::AlignLeft | Qt::AlignTop));
+    }
+
+    // Records after the first may name the store's fields in another order or lack some: each
+    // value shows under its own field's column, a missing one as empty, and the masking and
+    // shortening follow the field, not the place.
+    void preview_finds_each_field_by_name() {
+        ImportFixture f;
+        const EmployeeRecord first = employee(301, "Ann", "Lead\nTeam");
+        // The second one's fields backwards, skills still last as the preview requires of
+        // every record; the third one's without its password and SSN.
+        const EmployeeRecord second = employee(302, "Bo", "Cook\nChef");
+        EmployeeRecord reversed;
+        for (std::size_t i = second.size() - 1; i-- > 0;)
+            reversed.set(second.at_index(i).first, second.at_index(i).second);
+        reversed.set("skills", std::string("Cook\nChef"));
+        EmployeeRecord lacking;
+        for (const auto& [field, value] : employee(303, "Cy", "Porter"))
+            if (field != "ssn" && field != "password")
+                lacking.set(field, value);
+        QVERIFY(!f.select_records("mixed.dat", by_keys({{0, first}, {1, reversed}, {2, lacking}}))
+                     .isEmpty());
+        QCOMPARE(f.preview_keys(), (QList<qint64>{0, 1, 2}));
+        QCOMPARE(f.cell(1, "employee_id"), QString("302"));
+        QCOMPARE(f.cell(1, "employee_name"), QString("Bo"));
+        QCOMPARE(f.cell(1, "password"), QString(int(test::password_of(302).size()), '*'));
+        QCOMPARE(f.cell(1, "ssn"), QString("12-345-0302"));
+        QCOMPARE(f.cell(1, "skills"), QString("Cook ..."));
+        QCOMPARE(f.cell(2, "employee_id"), QString("303"));
+        QCOMPARE(f.cell(2, "password"), QString());
+        QCOMPARE(f.cell(2, "ssn"), QString());
+        QCOMPARE(f.cell(2, "skills"), QString("Porter"));
+        QCOMPARE(f.cell(0, "skills"), QString("Lead ..."));
     }
 
     // A file of more rows than the preview shows scrolls down, with every column in full view.

@@ -179,18 +179,25 @@ void RecordRows::add_row(std::int64_t key, std::uint32_t list, std::span<const V
     add_row_over(key, list, first);
 }
 
-void RecordRows::add(std::int64_t key, const EmployeeRecord& record) {
-    bool same =
-        m_last_list < m_field_lists.size() && m_field_lists[m_last_list].size() == record.size();
-    for (std::size_t i = 0; same && i < record.size(); ++i)
-        same = m_field_lists[m_last_list][i] == record.at_index(i).first;
+template <typename NameAt> std::uint32_t RecordRows::list_of(std::size_t count, NameAt name_at) {
+    bool same = m_last_list < m_field_lists.size() && m_field_lists[m_last_list].size() == count;
+    for (std::size_t i = 0; same && i < count; ++i)
+        same = m_field_lists[m_last_list][i] == name_at(i);
     if (!same) {
         FieldList names;
-        names.reserve(record.size());
-        for (const auto& [name, value] : record)
-            names.push_back(name);
+        names.reserve(count);
+        for (std::size_t i = 0; i < count; ++i)
+            names.emplace_back(name_at(i));
         m_last_list = add_field_list(std::move(names));
     }
+    return m_last_list;
+}
+
+void RecordRows::add(std::int64_t key, const EmployeeRecord& record) {
+    const std::uint32_t list =
+        list_of(record.size(), [&record](std::size_t i) -> const std::string& {
+            return record.at_index(i).first;
+        });
     ValueView values[16];
     std::vector<ValueView> many;
     ValueView* out = values;
@@ -200,7 +207,22 @@ void RecordRows::add(std::int64_t key, const EmployeeRecord& record) {
     }
     for (std::size_t i = 0; i < record.size(); ++i)
         out[i] = view_of(record.at_index(i).second);
-    add_row(key, m_last_list, std::span<const ValueView>(out, record.size()));
+    add_row(key, list, std::span<const ValueView>(out, record.size()));
+}
+
+void RecordRows::append_row(const RecordRows& from, std::size_t row, std::int64_t key) {
+    const FieldList& names = from.fields(row);
+    const std::uint32_t list =
+        list_of(names.size(), [&names](std::size_t i) -> const std::string& { return names[i]; });
+    const std::size_t first = add_cells(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const Cell cell = from.cell_of(row, i);
+        if (cell.is_text())
+            m_cells[first + i] = store_text(from.text(cell));
+        else if (cell.is_integer())
+            m_cells[first + i] = store_integer(from.integer(cell));
+    }
+    add_row_over(key, list, first);
 }
 
 RecordRows RecordRows::from_record_set(const RecordSet& records) {
@@ -262,6 +284,17 @@ std::size_t RecordRows::memory_bytes() const {
            m_keys.size() * (sizeof(std::int64_t) + sizeof(std::uint64_t) + sizeof(std::uint32_t)) +
            m_field_lists.capacity() * sizeof(FieldList) +
            m_earlier_list.size() * sizeof(std::uint32_t) + m_lists_by_hash.bytes() + m_list_bytes;
+}
+
+bool RecordRows::same_row(std::size_t row, const RecordRows& other, std::size_t other_row) const {
+    const FieldList& names = fields(row);
+    const FieldList& other_names = other.fields(other_row);
+    if (&names != &other_names && names != other_names)
+        return false;
+    for (std::size_t f = 0; f < names.size(); ++f)
+        if (value(row, f) != other.value(other_row, f))
+            return false;
+    return true;
 }
 
 bool operator==(const RecordRows& a, const RecordRows& b) {

@@ -121,6 +121,8 @@ public:
     // A row with one value per field of the list, each copied in.
     void add_row(std::int64_t key, std::uint32_t list, std::span<const ValueView> values);
     void add(std::int64_t key, const EmployeeRecord& record);
+    // A copy of another table's row under the given key.
+    void append_row(const RecordRows& from, std::size_t row, std::int64_t key);
     static RecordRows from_record_set(const RecordSet& records);
     // Removes every row and value; the arrays keep their room.
     void clear();
@@ -157,12 +159,18 @@ public:
     // The bytes the table's contents take: texts, cells, rows and field lists.
     std::size_t memory_bytes() const;
 
+    // Whether the row names the same fields in the same order as the other table's row, with
+    // the same values; keys are not compared.
+    bool same_row(std::size_t row, const RecordRows& other, std::size_t other_row) const;
+
     // Equal when both hold the same keys, field names and values in the same order.
     friend bool operator==(const RecordRows& a, const RecordRows& b);
 
 private:
     Cell store_long_text(std::string_view text);
     static std::uint64_t field_list_hash(const FieldList& names);
+    // The list of these names, tried first against the list used last.
+    template <typename NameAt> std::uint32_t list_of(std::size_t count, NameAt name_at);
 
     PodArray<char> m_arena;
     PodArray<Cell> m_cells;
@@ -176,7 +184,7 @@ private:
     PodArray<std::uint32_t> m_earlier_list;
     // What the field lists' own vectors and names take on the heap.
     std::size_t m_list_bytes = 0;
-    // The list add() used last, tried first for the next record.
+    // The list add() or append_row() used last, tried first for the next row.
     std::uint32_t m_last_list = 0;
     bool m_keys_ascending = true;
 };

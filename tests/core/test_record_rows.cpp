@@ -4,6 +4,7 @@
 
 #include "core/record_file.h"
 #include "core/record_rows.h"
+#include "core/row_subset.h"
 #include "support/realistic_rows.h"
 
 #include <QtTest>
@@ -13,6 +14,7 @@
 using namespace qm;
 
 Q_DECLARE_METATYPE(qm::RecordSet)
+Q_DECLARE_METATYPE(qm::EmployeeRecord)
 
 namespace {
 
@@ -136,6 +138,95 @@ private slots:
         QCOMPARE(rows.record(0), rows.record(1));
         QCOMPARE(rows.to_record_set(), (RecordSet{{4, {{"name", std::string("shared")}}},
                                                   {9, {{"name", std::string("shared")}}}}));
+    }
+
+    // Rows copied from one table to another are the same rows, whatever their values, and
+    // the copies of a subset keep their keys and order without the table they came from.
+    void rows_copied_between_tables_data() {
+        QTest::addColumn<RecordSet>("records");
+        QTest::newRow("every kind and size of value") << awkward_rows();
+        QTest::newRow("records naming other fields") << mixed_field_rows();
+    }
+    void rows_copied_between_tables() {
+        QFETCH(RecordSet, records);
+        const RecordRows rows = RecordRows::from_record_set(records);
+        RecordRows copy;
+        for (std::size_t row = 0; row < rows.size(); ++row)
+            copy.append_row(rows, row, rows.key(row));
+        QCOMPARE(copy, rows);
+        QCOMPARE(copy.field_list_count(), rows.field_list_count());
+        for (std::size_t row = 0; row < rows.size(); ++row)
+            QVERIFY(copy.same_row(row, rows, row));
+
+        RowSubset subset{
+            std::make_shared<const RecordRows>(rows),
+            std::make_shared<const std::vector<std::size_t>>(std::vector<std::size_t>{3, 0, 2})};
+        RecordSet chosen;
+        for (std::size_t row : {3, 0, 2})
+            chosen.set(records.at_index(row).first, records.at_index(row).second);
+        QCOMPARE(subset.to_record_set(), chosen);
+        const RowSubset own = subset.own_copy();
+        QVERIFY(own.table != subset.table);
+        QCOMPARE(own.size(), std::size_t{3});
+        QCOMPARE(own.to_record_set(), chosen);
+        QCOMPARE(RowSubset::all_of(rows).to_record_set(), records);
+    }
+
+    // Rows that differ in one value, in a value's kind, or in a field's name or place.
+    void rows_that_differ_are_told_apart_data() {
+        QTest::addColumn<EmployeeRecord>("other");
+        QTest::addColumn<bool>("same");
+        const std::string long_text(70000, 'v');
+        std::string one_byte_off = long_text;
+        one_byte_off[69999] = 'w';
+        QTest::newRow("the same") << EmployeeRecord{{"id", std::int64_t{1} << 62},
+                                                    {"name", std::string("Zo\xC3\xAB")},
+                                                    {"notes", long_text},
+                                                    {"empty", std::string()}}
+                                  << true;
+        QTest::newRow("last byte of a long text")
+            << EmployeeRecord{{"id", std::int64_t{1} << 62},
+                              {"name", std::string("Zo\xC3\xAB")},
+                              {"notes", one_byte_off},
+                              {"empty", std::string()}}
+            << false;
+        QTest::newRow("an empty value for an empty text")
+            << EmployeeRecord{{"id", std::int64_t{1} << 62},
+                              {"name", std::string("Zo\xC3\xAB")},
+                              {"notes", long_text},
+                              {"empty", Value{}}}
+            << false;
+        QTest::newRow("an integer's text")
+            << EmployeeRecord{{"id", std::to_string(std::int64_t{1} << 62)},
+                              {"name", std::string("Zo\xC3\xAB")},
+                              {"notes", long_text},
+                              {"empty", std::string()}}
+            << false;
+        QTest::newRow("fields in another order")
+            << EmployeeRecord{{"name", std::string("Zo\xC3\xAB")},
+                              {"id", std::int64_t{1} << 62},
+                              {"notes", long_text},
+                              {"empty", std::string()}}
+            << false;
+        QTest::newRow("a field fewer") << EmployeeRecord{{"id", std::int64_t{1} << 62},
+                                                         {"name", std::string("Zo\xC3\xAB")},
+                                                         {"notes", long_text}}
+                                       << false;
+    }
+    void rows_that_differ_are_told_apart() {
+        QFETCH(EmployeeRecord, other);
+        QFETCH(bool, same);
+        const RecordRows rows =
+            RecordRows::from_record_set(RecordSet{{0,
+                                                   {{"id", std::int64_t{1} << 62},
+                                                    {"name", std::string("Zo\xC3\xAB")},
+                                                    {"notes", std::string(70000, 'v')},
+                                                    {"empty", std::string()}}}});
+        // Behind another row, so that its texts stand elsewhere in the arena.
+        const RecordRows others = RecordRows::from_record_set(
+            RecordSet{{5, {{"x", std::string("padding")}}}, {0, other}});
+        QCOMPARE(rows.same_row(0, others, 1), same);
+        QCOMPARE(others.same_row(1, rows, 0), same);
     }
 
     void writing_rows_gives_the_record_set_s_bytes_data() {

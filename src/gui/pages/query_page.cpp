@@ -10,6 +10,7 @@
 #include "gui/shell/nav_bar.h"
 #include "gui/shell/navigation.h"
 #include "gui/shell/style.h"
+#include "gui/widgets/highlight_selection.h"
 #include "gui/widgets/line_entry.h"
 #include "gui/widgets/record_table_model.h"
 
@@ -230,7 +231,11 @@ void QueryData::update_tree(Refill kind) {
     if (!rows)
         return;
     const bool any = !rows->empty();
+    const std::shared_ptr<const RecordRows> shown = m_model->rows();
     m_model->set_rows(std::make_shared<const RecordRows>(std::move(*rows)));
+    // What Export holds of the rows shown before stays, but not all of those rows with it.
+    if (m_export_rows && m_export_rows->table == shown)
+        m_export_rows = m_export_rows->own_copy();
     if (kind == Refill::Event)
         m_delete->hide();
     if (any)
@@ -243,11 +248,21 @@ RecordSet QueryData::tree_select() {
     const QModelIndex focus = m_tree->currentIndex();
     if (!focus.isValid())
         return {};
-    const std::int64_t wanted = m_model->key_of(focus.row());
+    const auto wanted = static_cast<std::size_t>(focus.row());
+    const std::shared_ptr<const RecordRows> shown = m_model->rows();
     std::optional<EmployeeRecord> found;
+    // The row as the table shows it, or, when the store holds it otherwise, a copy of its own.
+    std::optional<RecordRows> changed;
     if (!read_rows([&](RecordRows& turn) {
-            if (!turn.empty() && wanted >= turn.key(0) && wanted <= turn.key(turn.size() - 1))
-                found = turn.record(static_cast<std::size_t>(wanted - turn.key(0)));
+            const auto first = static_cast<std::size_t>(turn.key(0));
+            if (wanted < first || wanted - first >= turn.size())
+                return;
+            const std::size_t at = wanted - first;
+            found = turn.record(at);
+            if (!turn.same_row(at, *shown, wanted)) {
+                changed.emplace();
+                changed->append_row(turn, at, turn.key(at));
+            }
         }))
         return {};
     // The row read at that position must be the employee whose row was clicked: when another
@@ -259,9 +274,11 @@ RecordSet QueryData::tree_select() {
     }
     // Emptying the entry runs no search: the search runs on key release only.
     m_search->clear();
+    show_selection_state(
+        changed ? RowSubset::all_of(std::move(*changed))
+                : RowSubset{shown, std::make_shared<const std::vector<std::size_t>>(1, wanted)});
     RecordSet selected;
-    selected.set(wanted, std::move(*found));
-    show_selection_state(selected);
+    selected.set(static_cast<std::int64_t>(wanted), std::move(*found));
     return selected;
 }
 
@@ -275,8 +292,8 @@ bool QueryData::shows_employee(int row, const EmployeeRecord& record) const {
                row, static_cast<int>(id_column - columns.begin())))) == display_text(*id);
 }
 
-void QueryData::show_selection_state(const RecordSet& selected) {
-    set_export(QStringLiteral("Export Selected"), selected);
+void QueryData::show_selection_state(RowSubset selected) {
+    set_export(QStringLiteral("Export Selected"), std::move(selected));
     m_export->show();
     m_delete->show();
 }
@@ -284,7 +301,7 @@ void QueryData::show_selection_state(const RecordSet& selected) {
 void QueryData::unfocus_tree() {
     if (!m_model)
         return;
-    m_tree->selectionModel()->clearSelection();
+    m_tree->highlight()->clear_all();
     set_export(QStringLiteral("Export All"), std::nullopt);
     m_delete->hide();
 }
@@ -313,38 +330,49 @@ void QueryData::search() {
     std::optional<std::string> field;
     if (m_search_field->currentIndex() >= 0)
         field = m_search_field->currentText().toStdString();
+    SearchMatcher matcher(field, text);
     // A table without rows is not searched, whatever the store holds by now.
-    const bool searching = m_model->rowCount() > 0;
-    std::vector<std::int64_t> found;
-    RecordSet highlighted;
+    const bool searching = m_model->rowCount() > 0 && matcher.can_match();
+    const std::shared_ptr<const RecordRows> shown = m_model->rows();
+    auto found = std::make_shared<std::vector<std::size_t>>();
+    // Highlighted rows that the store holds as the table shows them are taken from the table;
+    // from the first one it holds otherwise, they are copied from the read instead.
+    std::optional<RecordRows> changed;
+    std::vector<std::vector<std::size_t>> columns;
     if (!read_rows([&](RecordRows& turn) {
             if (!searching)
                 return;
-            for (std::size_t i : qm::search(turn, field, text)) {
-                found.push_back(turn.key(i));
-                highlighted.set(turn.key(i), turn.record(i));
+            columns.assign(turn.field_list_count(), {});
+            for (std::uint32_t list = 0; list < turn.field_list_count(); ++list)
+                columns[list] = matcher.map_columns(turn.field_list(list));
+            for (std::size_t i = 0; i < turn.size(); ++i) {
+                if (!matcher.matches(turn, i, columns[turn.field_list_of(i)]))
+                    continue;
+                const auto position = static_cast<std::size_t>(turn.key(i));
+                if (!changed &&
+                    (position >= shown->size() || !turn.same_row(i, *shown, position))) {
+                    changed.emplace();
+                    for (std::size_t earlier : *found)
+                        changed->append_row(*shown, earlier, shown->key(earlier));
+                }
+                if (changed)
+                    changed->append_row(turn, i, turn.key(i));
+                found->push_back(position);
             }
         }))
         return;
-    m_search_results = std::move(found);
+    m_search_results = found;
 
-    std::vector<int> rows;
-    rows.reserve(m_search_results.size());
-    for (std::int64_t position : m_search_results)
-        rows.push_back(static_cast<int>(position));
-    QItemSelectionModel* selection = m_tree->selectionModel();
-    // Cleared first, so Qt never compares a large old selection with a large new one.
-    selection->clearSelection();
-    if (!rows.empty()) {
-        selection->select(m_model->rows_selection(rows), QItemSelectionModel::Select);
-        m_tree->scrollTo(m_model->index(rows.front(), 0));
-    }
+    m_tree->highlight()->highlight(found);
+    if (!found->empty() && found->front() < static_cast<std::size_t>(m_model->rowCount()))
+        m_tree->scrollTo(m_model->index(static_cast<int>(found->front()), 0));
 
-    if (m_search_results.empty()) {
+    if (found->empty()) {
         m_export->hide();
         return;
     }
-    set_export(highlighted_text(m_search_results.size()), std::move(highlighted));
+    set_export(highlighted_text(found->size()),
+               changed ? RowSubset::all_of(std::move(*changed)) : RowSubset{shown, found});
     m_export->show();
     m_delete->show();
 }
@@ -367,14 +395,20 @@ Query* QueryData::dialog() const {
     return m_dialog;
 }
 
-void QueryData::set_export(const QString& text, std::optional<RecordSet> records) {
+void QueryData::set_export(const QString& text, std::optional<RowSubset> rows) {
     m_export->setText(text);
     add_inner_spacing(m_export, kButtonPadX, kButtonPadY);
-    m_export_records = std::move(records);
+    m_export_rows = std::move(rows);
+}
+
+std::optional<RecordSet> QueryData::export_records() const {
+    if (!m_export_rows)
+        return std::nullopt;
+    return m_export_rows->to_record_set();
 }
 
 void QueryData::export_pressed() {
-    std::optional<RecordSet> records = m_export_records;
+    std::optional<RecordSet> records = export_records();
     if (!records) {
         const BusyCursor busy;
         std::optional<RecordRows> all = get_data_for_tree();

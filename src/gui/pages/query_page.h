@@ -4,12 +4,14 @@
 // deleted, exported, and opened in the detail dialog.
 
 #include "core/record_rows.h"
+#include "core/row_subset.h"
 #include "gui/shell/page.h"
 
 #include <QPointer>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -51,9 +53,13 @@ public:
     // A double click: the focus row in the detail dialog.
     void open_focus_row();
 
-    const std::vector<std::int64_t>& search_results() const { return m_search_results; }
-    // The RecordSet that Export writes when pressed; nullopt means all rows, read at the press.
-    const std::optional<RecordSet>& export_records() const { return m_export_records; }
+    // The positions the last search highlighted, in order.
+    const std::vector<std::size_t>& search_results() const { return *m_search_results; }
+    // The rows Export writes when pressed, taken when the button was set; nullopt means all
+    // rows, read at the press.
+    const std::optional<RowSubset>& export_rows() const { return m_export_rows; }
+    // The same as records keyed by position.
+    std::optional<RecordSet> export_records() const;
 
     QFrame* content_frame() const { return m_content; }
     QLineEdit* search_entry() const { return m_search; }
@@ -74,13 +80,14 @@ protected:
 private:
     // Whether the table's row shows that employee's identifier.
     bool shows_employee(int row, const EmployeeRecord& record) const;
-    void set_export(const QString& text, std::optional<RecordSet> records);
-    void show_selection_state(const RecordSet& selected);
+    void set_export(const QString& text, std::optional<RowSubset> rows);
+    void show_selection_state(RowSubset selected);
     void export_pressed();
     QPushButton* add_button(const QString& text, int column);
 
-    std::vector<std::int64_t> m_search_results;
-    std::optional<RecordSet> m_export_records;
+    std::shared_ptr<const std::vector<std::size_t>> m_search_results =
+        std::make_shared<const std::vector<std::size_t>>();
+    std::optional<RowSubset> m_export_rows;
     // The save chooser is open; the window's activation it took comes back as no refill.
     bool m_choosing = false;
     bool m_chooser_took_activation = false;

@@ -1,9 +1,11 @@
 #include "gui/widgets/record_table_model.h"
 
 #include "core/search.h"
+#include "gui/widgets/highlight_selection.h"
 
 #include <QFocusEvent>
 #include <QHeaderView>
+#include <QInputEvent>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -93,23 +95,6 @@ QString RecordTableModel::display_text(int row, int column) const {
     return text_of(raw);
 }
 
-QItemSelection RecordTableModel::rows_selection(const std::vector<int>& rows) const {
-    QItemSelection selection;
-    const int last_column = columnCount() - 1;
-    if (last_column < 0)
-        return selection;
-    std::size_t i = 0;
-    while (i < rows.size()) {
-        std::size_t j = i;
-        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1)
-            ++j;
-        if (rows[i] >= 0 && rows[j] < rowCount())
-            selection.append(QItemSelectionRange(index(rows[i], 0), index(rows[j], last_column)));
-        i = j + 1;
-    }
-    return selection;
-}
-
 int RecordTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : m_row_count;
 }
@@ -160,6 +145,53 @@ RecordView::RecordView(int visible_rows, QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setItemDelegate(new RowHeightDelegate(this));
+}
+
+void RecordView::setModel(QAbstractItemModel* model) {
+    QTreeView::setModel(model);
+    QItemSelectionModel* plain = selectionModel();
+    m_highlight = model ? new HighlightSelection(model, this) : nullptr;
+    setSelectionModel(m_highlight);
+    delete plain;
+    if (m_highlight)
+        connect(m_highlight, &HighlightSelection::highlight_changed, viewport(),
+                qOverload<>(&QWidget::update));
+}
+
+void RecordView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                         const QModelIndex& index) const {
+    if (!m_highlight || !m_highlight->is_highlighted(index.row())) {
+        QTreeView::drawRow(painter, option, index);
+        return;
+    }
+    // Every cell of the row starts from this state.
+    QStyleOptionViewItem selected = option;
+    selected.state |= QStyle::State_Selected;
+    QTreeView::drawRow(painter, selected, index);
+}
+
+QItemSelectionModel::SelectionFlags RecordView::selectionCommand(const QModelIndex& index,
+                                                                 const QEvent* event) const {
+    // A highlighted row is answered as Qt answers for a row it holds selected: a press on it
+    // changes nothing yet, and Control with the release or a key deselects it.
+    if (event && selectionMode() == SingleSelection && m_highlight && index.isValid() &&
+        m_highlight->is_highlighted(index.row())) {
+        const bool control =
+            event->isInputEvent() &&
+            (static_cast<const QInputEvent*>(event)->modifiers() & Qt::ControlModifier);
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            return QItemSelectionModel::NoUpdate;
+        case QEvent::MouseButtonRelease:
+        case QEvent::KeyPress:
+            if (control)
+                return QItemSelectionModel::Deselect | QItemSelectionModel::Rows;
+            break;
+        default:
+            break;
+        }
+    }
+    return QTreeView::selectionCommand(index, event);
 }
 
 void RecordView::set_column_widths() {

@@ -7,7 +7,6 @@
 #include "core/record_rows.h"
 
 #include <QAbstractTableModel>
-#include <QItemSelection>
 #include <QTreeView>
 
 #include <cstdint>
@@ -18,6 +17,8 @@
 #include <vector>
 
 namespace qm::gui {
+
+class HighlightSelection;
 
 // Compact rows as a table: one row per row of the RecordRows, whose key is the row's identifier,
 // and one column per field name. The rows are shared, not copied, and each field list's fields
@@ -52,9 +53,6 @@ public:
     ValueView value(int row, int column) const;
     QString display_text(int row, int column) const;
 
-    // The given rows as full-width ranges, runs of consecutive rows merged into one range.
-    QItemSelection rows_selection(const std::vector<int>& rows) const;
-
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -78,6 +76,8 @@ private:
 // fixed column order, sized to its columns.
 void set_up_record_tree(QTreeView* view);
 
+// The view's selection model is a HighlightSelection, whose highlighted rows it draws selected
+// and treats as selected when the user clicks or types on them.
 class RecordView : public QTreeView {
     Q_OBJECT
 public:
@@ -85,6 +85,11 @@ public:
     static constexpr int kColumnWidth = 125;
 
     RecordView(int visible_rows, QWidget* parent = nullptr);
+
+    // Also gives the view a HighlightSelection over the model.
+    void setModel(QAbstractItemModel* model) override;
+    // Null until a model is set.
+    HighlightSelection* highlight() const { return m_highlight; }
 
     // Every column kColumnWidth pixels wide, now and after the model is reset.
     void set_column_widths();
@@ -94,9 +99,14 @@ public:
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
 
 private:
     int m_visible_rows;
+    HighlightSelection* m_highlight = nullptr;
 };
 
 } // namespace qm::gui

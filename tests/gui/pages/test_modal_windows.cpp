@@ -7,10 +7,11 @@
 #include "support/record_fixtures.h"
 
 #include "core/record_file.h"
+#include "gui/dialogs/record_dialog.h"
 #include "gui/pages/home_page.h"
 #include "gui/pages/import_data_page.h"
 #include "gui/pages/query_page.h"
-#include "gui/dialogs/record_dialog.h"
+#include "gui/widgets/highlight_selection.h"
 #include "gui/widgets/record_table_model.h"
 
 #include <QComboBox>
@@ -70,10 +71,15 @@ template <typename T> QList<T> settled(QList<T> list) {
     return list;
 }
 
+// The rows drawn selected; on the list page a search's highlighted rows among them.
 QList<int> selected_rows(QTreeView* view) {
     QList<int> rows;
-    for (const QModelIndex& index : view->selectionModel()->selectedRows())
-        rows << index.row();
+    if (auto* highlight = qobject_cast<HighlightSelection*>(view->selectionModel()))
+        for (int row : highlight->shown_rows())
+            rows << row;
+    else
+        for (const QModelIndex& index : view->selectionModel()->selectedRows())
+            rows << index.row();
     std::sort(rows.begin(), rows.end());
     return settled(rows);
 }

@@ -4,9 +4,11 @@
 #include "support/gui_harness.h"
 #include "support/list_page_fixtures.h"
 
+#include "core/search.h"
+#include "gui/dialogs/record_dialog.h"
 #include "gui/pages/home_page.h"
 #include "gui/pages/query_page.h"
-#include "gui/dialogs/record_dialog.h"
+#include "gui/widgets/highlight_selection.h"
 #include "gui/widgets/record_table_model.h"
 
 #include <QComboBox>
@@ -45,11 +47,11 @@ int first_text_line(const QImage& image, const QRect& cell) {
     return -1;
 }
 
+// The rows drawn selected: those the user selected and those a search highlighted.
 QList<int> selected_rows(QueryData* page) {
     QList<int> rows;
-    for (const QModelIndex& index : page->tree()->selectionModel()->selectedRows())
-        rows << index.row();
-    std::sort(rows.begin(), rows.end());
+    for (int row : page->tree()->highlight()->shown_rows())
+        rows << row;
     return rows;
 }
 
@@ -355,6 +357,36 @@ private slots:
         QVERIFY(stored(h, 11));
     }
 
+    // Another program renames an employee the table shows: a search and a click read the store
+    // again, so Export takes that row as the store holds it now, beside the unchanged rows the
+    // table shows, while the table still shows what it read last.
+    void a_row_changed_elsewhere_is_exported_as_stored() {
+        Harness h;
+        auto* page = open_page(h);
+        QVERIFY(page);
+        run_sql(h, "UPDATE employees SET employee_name = 'Zanzibar One' WHERE employee_id = 3;");
+        QTest::mouseClick(page->reverse_button(), Qt::LeftButton);
+        QTest::mouseClick(page->reverse_button(), Qt::LeftButton);
+        QCOMPARE(cell(page->tree(), 2, 1), QString("Zanzibar One"));
+        const QString shown_name = cell(page->tree(), 9, 1);
+        run_sql(h, "UPDATE employees SET employee_name = 'Zanzibar Two' WHERE employee_id = 10;");
+
+        type_search(page, "zanzibar");
+        QCOMPARE(page->search_results(), (std::vector<std::size_t>{2, 9}));
+        QCOMPARE(page->export_button()->text(), QString("Export All 2 Highlighted"));
+        QVERIFY(page->export_rows()->table != page->model()->rows());
+        QCOMPARE(*page->export_records(), (RecordSet{{2, *stored(h, 3)}, {9, *stored(h, 10)}}));
+        QCOMPARE(cell(page->tree(), 9, 1), shown_name);
+
+        click_row(page->tree(), 9);
+        QCOMPARE(page->export_button()->text(), QString("Export Selected"));
+        QCOMPARE(*page->export_records(), (RecordSet{{9, *stored(h, 10)}}));
+        // An unchanged row is the table's own.
+        click_row(page->tree(), 2);
+        QCOMPARE(page->export_rows()->table, page->model()->rows());
+        QCOMPARE(*page->export_records(), (RecordSet{{2, *stored(h, 3)}}));
+    }
+
     void button_states_data() {
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QString>("export_text");
@@ -406,7 +438,8 @@ private slots:
         QTEST(page->delete_button()->isVisible(), "delete_shown");
     }
 
-    void search_highlights_in_merged_ranges() {
+    // The highlight is one list of rows, not a selection range of Qt's for each run of them.
+    void search_highlights_without_a_range_per_row() {
         Harness h;
         auto* page = open_page(h);
         QVERIFY(page);
@@ -417,20 +450,122 @@ private slots:
             if (QString::number(id).contains('5'))
                 expected << id - 1;
         QCOMPARE(selected_rows(page), expected);
-        int runs = 0;
-        for (int i = 0; i < expected.size(); ++i)
-            if (i == 0 || expected[i] != expected[i - 1] + 1)
-                ++runs;
-        QCOMPARE(page->tree()->selectionModel()->selection().size(), runs);
+        QVERIFY(page->tree()->selectionModel()->selection().isEmpty());
         QCOMPARE(page->export_button()->text(),
                  QString("Export All %1 Highlighted").arg(expected.size()));
 
-        const RecordSet& highlighted = *page->export_records();
+        // The export refers to the table's own rows.
+        QCOMPARE(page->export_rows()->table, page->model()->rows());
+        const RecordSet highlighted = *page->export_records();
         QCOMPARE(highlighted.size(), static_cast<std::size_t>(expected.size()));
         int i = 0;
         for (const auto& [position, record] : highlighted) {
             QCOMPARE(position, expected[i++]);
             QVERIFY(record == *stored(h, position + 1));
+        }
+    }
+
+    // After each search of a sequence, each replacing the highlight before it, the rows drawn
+    // selected are the positions a search of a fresh read of the store gives, which are the
+    // page's search results; Export holds those rows' records, and the view paints exactly
+    // them in the selection's colour. A click, Control on a highlighted row and the pointer
+    // leaving act on the highlight as on a selection.
+    void highlight_shows_the_search_results_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("all fields, then narrower, then wider")
+            << QStringList{"type:ma", "type:man", "type:mANAGer", "type:er"};
+        QTest::newRow("identifier digits, one and two")
+            << QStringList{"field:employee_id", "type:5", "type:50", "type:1", "type:502"};
+        QTest::newRow("a name, one letter, nothing, again")
+            << QStringList{"field:employee_name", "type:jo", "type:J", "type:#%#", "type:an"};
+        QTest::newRow("Control on a highlighted row takes it out")
+            << QStringList{"field:employee_id", "type:5", "ctrl:4", "ctrl:49"};
+        QTest::newRow("a click replaces the highlight") << QStringList{"type:er", "click:7"};
+        QTest::newRow("the pointer leaving clears it") << QStringList{"type:er", "leave"};
+        QTest::newRow("Reverse clears it") << QStringList{"type:er", "reverse", "type:ma"};
+    }
+    void highlight_shows_the_search_results() {
+        QFETCH(QStringList, steps);
+        Harness h;
+        auto* page = open_page(h);
+        QVERIFY(page);
+        // A row's colour where it shows no text: of a selected row, and of a plain one. (The
+        // style shades a selection a little differently while the table has the focus.)
+        auto background = [&](const QImage& image, int row) {
+            const QRect rect = page->tree()->visualRect(page->model()->index(row, 0));
+            return QColor(image.pixel(rect.right() - 10, rect.center().y()));
+        };
+        click_row(page->tree(), 0);
+        const QColor selected = background(page->tree()->viewport()->grab().toImage(), 0);
+        page->unfocus_tree();
+        const QColor plain = background(page->tree()->viewport()->grab().toImage(), 0);
+        auto distance = [](const QColor& a, const QColor& b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                   std::abs(a.blue() - b.blue());
+        };
+        QVERIFY(distance(selected, plain) > 100);
+
+        std::optional<std::string> field;
+        QList<int> expected;
+        for (const QString& step : steps) {
+            if (step.startsWith("field:")) {
+                choose_field(page, step.mid(6));
+                field = step.mid(6).toStdString();
+                continue;
+            }
+            if (step.startsWith("type:")) {
+                type_search(page, step.mid(5));
+                // The rows of a fresh read that the search matches.
+                TraceCapture quiet;
+                const RecordRows fresh =
+                    *open_store(h.context())
+                         ->select_all_rows(h.context().reverse, RowKeys::Position);
+                std::optional<std::string_view> by;
+                if (field)
+                    by = *field;
+                expected.clear();
+                for (std::size_t row : qm::search(fresh, by, step.mid(5).toStdString()))
+                    expected << int(row);
+                QList<int> results;
+                for (std::size_t row : page->search_results())
+                    results << int(row);
+                QCOMPARE(results, expected);
+                if (!expected.isEmpty()) {
+                    const RecordSet exported = *page->export_records();
+                    QCOMPARE(exported.size(), std::size_t(expected.size()));
+                    for (std::size_t i = 0; i < exported.size(); ++i) {
+                        QCOMPARE(exported.at_index(i).first, std::int64_t(expected[int(i)]));
+                        QVERIFY(exported.at_index(i).second ==
+                                fresh.record(std::size_t(expected[int(i)])));
+                    }
+                }
+            } else if (step.startsWith("ctrl:")) {
+                const int row = step.mid(5).toInt();
+                QVERIFY(expected.contains(row));
+                const QModelIndex index = page->model()->index(row, 0);
+                page->tree()->scrollTo(index);
+                QTest::mouseClick(page->tree()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                                  page->tree()->visualRect(index).center());
+                expected.removeOne(row);
+            } else if (step.startsWith("click:")) {
+                click_row(page->tree(), step.mid(6).toInt());
+                expected = {step.mid(6).toInt()};
+            } else {
+                act(h, page, step);
+                expected.clear();
+            }
+            h.flush();
+            QCOMPARE(selected_rows(page), expected);
+            // What is on screen: the rows drawn in the selection's colour.
+            const QImage image = page->tree()->viewport()->grab().toImage();
+            const int first = page->tree()->indexAt(QPoint(1, 1)).row();
+            for (int row = first; row >= 0 && row < first + 20 && row < page->model()->rowCount();
+                 ++row) {
+                const QColor shown = background(image, row);
+                QVERIFY2((distance(shown, selected) < distance(shown, plain)) ==
+                             expected.contains(row),
+                         qPrintable(QString("%1: row %2").arg(step).arg(row)));
+            }
         }
     }
 

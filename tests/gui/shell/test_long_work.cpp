@@ -10,6 +10,7 @@
 #include "gui/pages/home_page.h"
 #include "gui/pages/import_data_page.h"
 #include "gui/pages/query_page.h"
+#include "gui/widgets/highlight_selection.h"
 #include "gui/widgets/record_table_model.h"
 
 #include <QCursor>
@@ -126,14 +127,14 @@ private slots:
         QCOMPARE(cursor_now(), Qt::ArrowCursor);
     }
 
-    // A search reads the whole store; the selection it makes is set while the cursor waits.
+    // A search reads the whole store; the highlight it makes is set while the cursor waits.
     void a_search_shows_the_wait_cursor() {
         Harness h;
         QueryData* page = open_page(h);
         QVERIFY(page);
         QList<Qt::CursorShape> seen;
         QObject context;
-        connect(page->tree()->selectionModel(), &QItemSelectionModel::selectionChanged, &context,
+        connect(page->tree()->highlight(), &HighlightSelection::highlight_changed, &context,
                 [&] { seen << cursor_now(); });
         QTest::keyClicks(page->search_entry(), "ma");
         QVERIFY(!seen.isEmpty());

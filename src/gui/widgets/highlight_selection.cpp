@@ -1,0 +1,114 @@
+#include "gui/widgets/highlight_selection.h"
+
+#include <algorithm>
+
+namespace qm::gui {
+
+namespace {
+
+const HighlightSelection::Rows& no_rows() {
+    static const HighlightSelection::Rows none = std::make_shared<const std::vector<std::size_t>>();
+    return none;
+}
+
+} // namespace
+
+HighlightSelection::HighlightSelection(QAbstractItemModel* model, QObject* parent)
+    : QItemSelectionModel(model, parent), m_rows(no_rows()) {
+    // A refill removes every row, and with them the highlight.
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { set_rows(nullptr); });
+}
+
+void HighlightSelection::set_rows(Rows rows) {
+    if (!rows)
+        rows = no_rows();
+    if (rows->empty() && m_rows->empty())
+        return;
+    m_rows = std::move(rows);
+    emit highlight_changed();
+}
+
+void HighlightSelection::highlight(Rows rows) {
+    QItemSelectionModel::select(QItemSelection(), QItemSelectionModel::Clear);
+    set_rows(std::move(rows));
+}
+
+void HighlightSelection::clear_all() {
+    select(QItemSelection(), QItemSelectionModel::Clear);
+}
+
+bool HighlightSelection::is_highlighted(int row) const {
+    return row >= 0 &&
+           std::binary_search(m_rows->begin(), m_rows->end(), static_cast<std::size_t>(row));
+}
+
+bool HighlightSelection::shows_selected(int row) const {
+    return is_highlighted(row) || isRowSelected(row, {});
+}
+
+std::vector<int> HighlightSelection::shown_rows() const {
+    const int count = model()->rowCount();
+    std::vector<int> rows;
+    for (std::size_t row : *m_rows)
+        if (row < static_cast<std::size_t>(count))
+            rows.push_back(static_cast<int>(row));
+    for (const QModelIndex& index : selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+void HighlightSelection::select(const QItemSelection& selection,
+                                QItemSelectionModel::SelectionFlags command) {
+    if (command & QItemSelectionModel::Clear) {
+        set_rows(nullptr);
+    } else if (!m_rows->empty() &&
+               (command & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))) {
+        // Highlighted rows in the ranges leave the highlight; a toggle deselects them, so Qt
+        // toggles only the other rows of the ranges.
+        const bool toggle = command & QItemSelectionModel::Toggle;
+        auto kept = std::make_shared<std::vector<std::size_t>>(*m_rows);
+        QItemSelection others;
+        for (const QItemSelectionRange& range : selection) {
+            const auto top = static_cast<std::size_t>(std::max(range.top(), 0));
+            const auto bottom = static_cast<std::size_t>(std::max(range.bottom(), -1) + 1);
+            const auto first = std::lower_bound(kept->begin(), kept->end(), top);
+            const auto last = std::lower_bound(first, kept->end(), bottom);
+            if (toggle) {
+                std::size_t from = top;
+                for (auto it = first; it != last; from = *it++ + 1)
+                    if (*it > from)
+                        others.select(range.model()->index(static_cast<int>(from), range.left(),
+                                                           range.parent()),
+                                      range.model()->index(static_cast<int>(*it - 1), range.right(),
+                                                           range.parent()));
+                if (bottom > from)
+                    others.select(
+                        range.model()->index(static_cast<int>(from), range.left(), range.parent()),
+                        range.model()->index(static_cast<int>(bottom - 1), range.right(),
+                                             range.parent()));
+            }
+            kept->erase(first, last);
+        }
+        if (kept->size() != m_rows->size())
+            set_rows(std::move(kept));
+        if (toggle) {
+            QItemSelectionModel::select(others, command);
+            return;
+        }
+    }
+    QItemSelectionModel::select(selection, command);
+}
+
+void HighlightSelection::clear() {
+    set_rows(nullptr);
+    QItemSelectionModel::clear();
+}
+
+void HighlightSelection::reset() {
+    set_rows(nullptr);
+    QItemSelectionModel::reset();
+}
+
+} // namespace qm::gui

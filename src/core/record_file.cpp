@@ -253,6 +253,12 @@ bool write_rows(const std::string& path, const RecordRows& rows, std::string* er
         path, [&rows] { return encode_rows(rows); }, error);
 }
 
+bool write_rows(const std::string& path, const RecordRows& rows, std::span<const std::size_t> which,
+                std::string* error) {
+    return encode_and_write(
+        path, [&] { return encode_rows(rows, which); }, error);
+}
+
 namespace {
 
 bool write_bytes(const std::string& path, const std::string& bytes, std::string* error) {

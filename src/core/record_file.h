@@ -93,5 +93,8 @@ DecodeResult read_file(const std::string& path);
 // an earlier file as it was and no new file behind; error is then filled when given.
 bool write_file(const std::string& path, const RecordSet& records, std::string* error);
 bool write_rows(const std::string& path, const RecordRows& rows, std::string* error);
+// Only the given rows, in the order given.
+bool write_rows(const std::string& path, const RecordRows& rows, std::span<const std::size_t> which,
+                std::string* error);
 
 } // namespace qm::record_file

@@ -1,8 +1,8 @@
 #include "gui/dialogs/dialogs.h"
 
-#include "gui/widgets/line_entry.h"
-#include "gui/shell/style.h"
 #include "gui/files/user_state.h"
+#include "gui/shell/style.h"
+#include "gui/widgets/line_entry.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -57,11 +57,15 @@ ChooserResult QtDialogs::save_record_file(QWidget* parent) {
     dialog.setDefaultSuffix(QStringLiteral("dat"));
     ChooserResult result = answer_of(dialog);
     // A platform chooser may ignore the default suffix; the name gets it all the same.
-    if (result.kind == ChooserResult::Kind::Chosen) {
+    if (result.kind == ChooserResult::Kind::Chosen)
         result.path = with_record_suffix(result.path);
-        user_state::remember_export_folder(QFileInfo(result.path).absolutePath());
-    }
     return result;
+}
+
+void Dialogs::record_file_written(const QString&) {}
+
+void QtDialogs::record_file_written(const QString& path) {
+    user_state::remember_export_folder(QFileInfo(path).absolutePath());
 }
 
 ChooserResult QtDialogs::open_record_file(QWidget* parent, const QString& title,

@@ -32,8 +32,11 @@ public:
     virtual void show_error(QWidget* parent, const QString& title, const QString& text) = 0;
 
     // The save chooser for record files ("Binary", "*.dat"). The real one starts in the folder
-    // of the last export, else the home folder, and remembers the folder chosen.
+    // of the last export, else the home folder.
     virtual ChooserResult save_record_file(QWidget* parent) = 0;
+    // A file chosen in the save chooser has been written. The real dialogs remember its folder
+    // as that of the last export; a choice that wrote nothing is not remembered.
+    virtual void record_file_written(const QString& path);
 
     // The open chooser for record files, titled and starting where the caller says.
     virtual ChooserResult open_record_file(QWidget* parent, const QString& title,
@@ -48,6 +51,7 @@ class QtDialogs : public Dialogs {
 public:
     void show_error(QWidget* parent, const QString& title, const QString& text) override;
     ChooserResult save_record_file(QWidget* parent) override;
+    void record_file_written(const QString& path) override;
     ChooserResult open_record_file(QWidget* parent, const QString& title,
                                    const QString& start_folder) override;
     std::optional<AdminCredentials> ask_admin_credentials(QWidget* parent) override;

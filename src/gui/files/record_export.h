@@ -2,17 +2,19 @@
 
 // Export: writes rows of the record list to a record file the user names.
 
-#include "core/employee_record.h"
+#include "core/row_subset.h"
 
 class QWidget;
 
 namespace qm::gui {
 
-struct AppContext;
+class Dialogs;
 
-// Asks for the save location and writes `records` there. Returns true when the file was
-// written; on any failure prints "Could Not Save File. Try Again." and returns false, after a
+// Asks for the save location and writes the rows there, in their order and under their keys,
+// through the record-file writer: a file that was there before changes only once every byte
+// of the new one is on disk. Returns true when the file was written, and then tells `dialogs`
+// where; on any failure prints "Could Not Save File. Try Again." and returns false, after a
 // line naming the employee and field when a value is not UTF-8 text.
-bool export_file(QWidget* parent, AppContext& context, const RecordSet& records);
+bool export_file(QWidget* parent, Dialogs& dialogs, const RowSubset& rows);
 
 } // namespace qm::gui

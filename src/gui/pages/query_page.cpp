@@ -408,16 +408,16 @@ std::optional<RecordSet> QueryData::export_records() const {
 }
 
 void QueryData::export_pressed() {
-    std::optional<RecordSet> records = export_records();
-    if (!records) {
+    std::optional<RowSubset> rows = m_export_rows;
+    if (!rows) {
         const BusyCursor busy;
         std::optional<RecordRows> all = get_data_for_tree();
         if (!all)
             return;
-        records = all->to_record_set();
+        rows = RowSubset::all_of(std::move(*all));
     }
     m_choosing = true;
-    const bool written = export_file(&window(), context(), *records);
+    const bool written = export_file(&window(), *context().dialogs, *rows);
     m_choosing = false;
     if (written)
         m_export->hide();

@@ -1,6 +1,11 @@
-// The program's own record-file choosers, driven while they are open.
+// The program's own record-file choosers, driven while they are open, and the folder the save
+// chooser starts in after exports that were written or failed.
 
+#include "support/file_size_limit.h"
 #include "support/gui_harness.h"
+#include "support/record_fixtures.h"
+
+#include "gui/files/record_export.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -8,6 +13,7 @@
 
 #include <functional>
 
+using namespace qm;
 using namespace qm::gui;
 
 namespace {
@@ -19,6 +25,24 @@ void when_chooser_opens(std::function<void(QFileDialog&)> answer) {
         QVERIFY(dialog);
         answer(*dialog);
     });
+}
+
+// Cancels the chooser, or picks the file `pick` in its folder.
+void answer_with(QFileDialog& dialog, const QString& pick) {
+    if (pick.isEmpty()) {
+        dialog.reject();
+        return;
+    }
+    dialog.setDirectory(QFileInfo(pick).path());
+    dialog.selectFile(QFileInfo(pick).fileName());
+    QMetaObject::invokeMethod(&dialog, "accept");
+}
+
+RecordSet two_employees() {
+    RecordSet rows;
+    rows.set(0, test::employee(7));
+    rows.set(1, test::employee(8));
+    return rows;
 }
 
 } // namespace
@@ -37,17 +61,21 @@ class TestFileChoosers : public QObject {
         QString folder;
         when_chooser_opens([&](QFileDialog& dialog) {
             folder = dialog.directory().absolutePath();
-            if (pick.isEmpty()) {
-                dialog.reject();
-                return;
-            }
-            dialog.setDirectory(QFileInfo(pick).path());
-            dialog.selectFile(QFileInfo(pick).fileName());
-            QMetaObject::invokeMethod(&dialog, "accept");
+            answer_with(dialog, pick);
         });
         QtDialogs dialogs;
         dialogs.save_record_file(&parent);
         return folder;
+    }
+
+    // Exports `rows` through the real save chooser, which picks `pick` (or is cancelled for
+    // none); whether the export was written.
+    static bool export_through_chooser(const QString& pick, const RecordSet& rows) {
+        QWidget parent;
+        when_chooser_opens([&](QFileDialog& dialog) { answer_with(dialog, pick); });
+        QtDialogs dialogs;
+        TraceCapture quiet;
+        return export_file(&parent, dialogs, RowSubset::all_of(RecordRows::from_record_set(rows)));
     }
 
 private slots:
@@ -86,20 +114,60 @@ private slots:
         QCOMPARE(save_chooser_start(), remembered ? folder : QDir::homePath());
     }
 
-    // Once a file is chosen, the next chooser starts in its folder, in this run and the next.
-    void save_chooser_remembers_the_folder_chosen() {
-        const QString first = m_home.path() + "/first";
-        const QString second = m_home.path() + "/second";
+    // Once a file is written, the next chooser starts in its folder, in this run and the next;
+    // a file chosen but not written there changes nothing.
+    void save_chooser_starts_where_the_last_export_was_written() {
+        const QTemporaryDir exports(m_home.path() + "/exports-XXXXXX");
+        const QString first = exports.path() + "/first";
+        const QString second = exports.path() + "/second";
         QVERIFY(QDir().mkpath(first));
         QVERIFY(QDir().mkpath(second));
-        QCOMPARE(save_chooser_start(first + "/a.dat"), QDir::homePath());
+        QCOMPARE(save_chooser_start(), QDir::homePath());
+        QVERIFY(export_through_chooser(first + "/a.dat", two_employees()));
         QCOMPARE(save_chooser_start(second + "/b.dat"), first);
-        QCOMPARE(save_chooser_start(), second);
-        // A cancel changes nothing.
+        QCOMPARE(save_chooser_start(), first);
+        QVERIFY(export_through_chooser(second + "/b.dat", two_employees()));
         QCOMPARE(save_chooser_start(), second);
         QFile file(state_file());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QFile::encodeName(second) + "\n");
+    }
+
+    // After an export into one folder, exports into another that fail on the way leave the
+    // chooser starting in the first folder, and the state file as it was.
+    void a_failed_export_leaves_the_remembered_folder_data() {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("chooser cancelled") << "cancel";
+        QTest::newRow("write failing part-way") << "part-way";
+        QTest::newRow("a value that is not UTF-8") << "not UTF-8";
+    }
+    void a_failed_export_leaves_the_remembered_folder() {
+        QFETCH(QString, failure);
+        const QTemporaryDir exports(m_home.path() + "/exports-XXXXXX");
+        const QString first = exports.path() + "/first";
+        const QString second = exports.path() + "/second";
+        QVERIFY(QDir().mkpath(first));
+        QVERIFY(QDir().mkpath(second));
+        QVERIFY(export_through_chooser(first + "/a.dat", two_employees()));
+        QFile state(state_file());
+        QVERIFY(state.open(QIODevice::ReadOnly));
+        const QByteArray remembered = state.readAll();
+        state.close();
+
+        RecordSet rows = two_employees();
+        if (failure == "not UTF-8")
+            rows.find(1)->set("home_address", std::string("\xC3\x28"));
+        {
+            std::optional<test::FileSizeLimit> limit;
+            if (failure == "part-way")
+                limit.emplace(64);
+            QVERIFY(
+                !export_through_chooser(failure == "cancel" ? QString() : second + "/b.dat", rows));
+        }
+        QVERIFY(!QFileInfo::exists(second + "/b.dat"));
+        QCOMPARE(save_chooser_start(), first);
+        QVERIFY(state.open(QIODevice::ReadOnly));
+        QCOMPARE(state.readAll(), remembered);
     }
 
     void save_chooser_adds_suffix_to_a_bare_name_data() {

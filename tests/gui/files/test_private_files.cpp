@@ -94,8 +94,7 @@ std::map<QString, int> write_everything(const Layout& at, int mask) {
     QDir().mkpath(at.exports);
     test::RecordingDialogs dialogs;
     dialogs.save_answers.push_back(ChooserResult::chosen(at.gui_export));
-    AppContext context{Installation::fixed(at.database, test::kAdmin), &dialogs, {}, false};
-    export_file(nullptr, context, rows);
+    export_file(nullptr, dialogs, RowSubset::all_of(RecordRows::from_record_set(rows)));
     record_file::write_file(QFile::encodeName(at.tool_export).toStdString(), rows, nullptr);
     user_state::remember_export_folder(at.exports);
 

@@ -5,10 +5,11 @@
 #include "core/console.h"
 #include "core/database.h"
 #include "core/sample_records.h"
-#include "gui/shell/app.h"
 #include "gui/dialogs/dialogs.h"
-#include "gui/shell/main_window.h"
 #include "gui/pages/query_page.h"
+#include "gui/shell/app.h"
+#include "gui/shell/application.h"
+#include "gui/shell/main_window.h"
 #include "gui/widgets/record_table_model.h"
 
 #include <QKeyEvent>

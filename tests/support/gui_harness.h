@@ -4,8 +4,9 @@
 // main window built the way the program builds it.
 
 #include "core/console.h"
-#include "gui/shell/app.h"
 #include "gui/dialogs/dialogs.h"
+#include "gui/shell/app.h"
+#include "gui/shell/application.h"
 #include "gui/shell/main_window.h"
 
 #include <QAbstractButton>

@@ -43,14 +43,4 @@ public:
     virtual std::optional<AdminCredentials> ask_admin_credentials(QWidget* parent) = 0;
 };
 
-// The real dialogs, shown with Qt's standard widgets.
-class QtDialogs : public Dialogs {
-public:
-    void show_error(QWidget* parent, const QString& title, const QString& text) override;
-    ChooserResult save_record_file(QWidget* parent) override;
-    ChooserResult open_record_file(QWidget* parent, const QString& title,
-                                   const QString& start_folder) override;
-    std::optional<AdminCredentials> ask_admin_credentials(QWidget* parent) override;
-};
-
 } // namespace qm::gui

@@ -4,8 +4,8 @@
 #include "core/record_file.h"
 #include "core/utf8.h"
 #include "gui/dialogs/dialogs.h"
-#include "gui/shell/main_window.h"
 #include "gui/files/private_save_file.h"
+#include "gui/shell/main_window.h"
 
 #include <QSaveFile>
 

@@ -2,15 +2,15 @@
 
 #include "core/console.h"
 #include "core/record_file.h"
-#include "gui/shell/busy_cursor.h"
 #include "gui/dialogs/dialogs.h"
+#include "gui/dialogs/record_dialog.h"
+#include "gui/shell/busy_cursor.h"
 #include "gui/shell/footer_bar.h"
 #include "gui/shell/nav_bar.h"
 #include "gui/shell/navigation.h"
 #include "gui/shell/quit_on_signals.h"
-#include "gui/dialogs/record_dialog.h"
-#include "gui/widgets/record_table_model.h"
 #include "gui/shell/style.h"
+#include "gui/widgets/record_table_model.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,15 +3,15 @@
 #include "core/console.h"
 #include "core/sample_records.h"
 #include "core/search.h"
-#include "gui/shell/busy_cursor.h"
-#include "gui/shell/footer_bar.h"
-#include "gui/widgets/line_entry.h"
-#include "gui/shell/nav_bar.h"
-#include "gui/shell/navigation.h"
 #include "gui/dialogs/record_dialog.h"
 #include "gui/files/record_export.h"
-#include "gui/widgets/record_table_model.h"
+#include "gui/shell/busy_cursor.h"
+#include "gui/shell/footer_bar.h"
+#include "gui/shell/nav_bar.h"
+#include "gui/shell/navigation.h"
 #include "gui/shell/style.h"
+#include "gui/widgets/line_entry.h"
+#include "gui/widgets/record_table_model.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,5 +1,6 @@
 // The program's own record-file choosers, driven while they are open.
 
+#include "gui/dialogs/qt_dialogs.h"
 #include "support/gui_harness.h"
 
 #include <QDir>

@@ -5,9 +5,9 @@
 #include "support/record_fixtures.h"
 
 #include "core/record_file.h"
+#include "gui/dialogs/record_dialog.h"
 #include "gui/pages/import_data_page.h"
 #include "gui/widgets/line_entry.h"
-#include "gui/dialogs/record_dialog.h"
 #include "gui/widgets/record_table_model.h"
 
 #include <QDir>

@@ -4,9 +4,9 @@
 #include "support/gui_harness.h"
 #include "support/list_page_fixtures.h"
 
+#include "gui/dialogs/record_dialog.h"
 #include "gui/pages/home_page.h"
 #include "gui/pages/query_page.h"
-#include "gui/dialogs/record_dialog.h"
 #include "gui/widgets/record_table_model.h"
 
 #include <QComboBox>

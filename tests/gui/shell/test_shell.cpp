@@ -1,16 +1,17 @@
 // The signed-in shell: login page, home menu, header bar, Log Out and the window's settings.
 
+#include "gui/dialogs/qt_dialogs.h"
 #include "support/gui_harness.h"
 #include "support/list_page_fixtures.h"
 
 #include "support/record_fixtures.h"
 
+#include "gui/dialogs/record_dialog.h"
 #include "gui/pages/add_data_page.h"
 #include "gui/pages/home_page.h"
 #include "gui/pages/import_data_page.h"
-#include "gui/widgets/line_entry.h"
 #include "gui/pages/login_page.h"
-#include "gui/dialogs/record_dialog.h"
+#include "gui/widgets/line_entry.h"
 #include "gui/widgets/record_table_model.h"
 
 #include <QDialog>

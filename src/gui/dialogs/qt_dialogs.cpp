@@ -1,8 +1,8 @@
-#include "gui/dialogs/dialogs.h"
+#include "gui/dialogs/qt_dialogs.h"
 
-#include "gui/widgets/line_entry.h"
-#include "gui/shell/style.h"
 #include "gui/files/user_state.h"
+#include "gui/shell/style.h"
+#include "gui/widgets/line_entry.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

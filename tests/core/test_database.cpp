@@ -2,8 +2,9 @@
 
 #include "core/console.h"
 #include "core/database.h"
+#include "support/core/store_fixtures.h"
+#include "support/core/trace_lines.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -13,13 +14,11 @@
 #include <memory>
 
 using namespace qm;
+using qm::test::admin_source;
+using qm::test::kAdmin;
+using qm::test::lines_of;
 
 namespace {
-
-const AdminCredentials kAdmin{"s3cret-Admin", "admin@example.test"};
-AdminSource admin_source() {
-    return [] { return std::optional<AdminCredentials>(kAdmin); };
-}
 
 EmployeeRecord employee(std::int64_t id, const std::string& name) {
     return {{"employee_id", id},    {"employee_name", name},
@@ -42,19 +41,12 @@ private:
     sqlite3* m_db = nullptr;
 };
 
-QStringList lines_of(const TraceCapture& capture) {
-    QStringList out;
-    for (const auto& l : capture.lines())
-        out << QString::fromStdString(l);
-    return out;
-}
-
 } // namespace
 
 class TestDatabase : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    std::optional<test::TempStore> m_store;
     std::string m_path;
 
     // A store with its table and administrator row.
@@ -69,10 +61,8 @@ class TestDatabase : public QObject {
 
 private slots:
     void init() {
-        m_path = QDir(m_dir.path())
-                     .filePath(QString("db-%1.db").arg(QTest::currentTestFunction()))
-                     .toStdString();
-        QFile::remove(QString::fromStdString(m_path));
+        m_store.emplace();
+        m_path = m_store->path();
     }
 
     void create_makes_table_and_admin_row() {
@@ -139,8 +129,8 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("signs_in");
         QTest::newRow("right pair") << "admin" << QString::fromStdString(kAdmin.password) << true;
-        QTest::newRow("password in other case") << "admin"
-                                                << "S3CRET-ADMIN" << false;
+        QTest::newRow("password in other case")
+            << "admin" << QString::fromStdString(kAdmin.password).toUpper() << false;
         QTest::newRow("name with a trailing space")
             << "admin " << QString::fromStdString(kAdmin.password) << false;
         QTest::newRow("empty pair, no such row") << ""
@@ -353,7 +343,7 @@ private slots:
 
     void missing_folder_fails_construction_with_one_line() {
         TraceCapture trace;
-        const std::string path = m_dir.path().toStdString() + "/no-such-folder/database.db";
+        const std::string path = m_store->dir().toStdString() + "/no-such-folder/database.db";
         QVERIFY_THROWS_EXCEPTION(DatabaseError, Database{path});
         QCOMPARE(trace.lines().size(), std::size_t{1});
         QCOMPARE(

@@ -3,6 +3,7 @@
 
 #include "core/console.h"
 #include "core/database.h"
+#include "support/core/store_fixtures.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -10,8 +11,6 @@
 using namespace qm;
 
 namespace {
-
-const AdminCredentials kAdmin{"s3cret-Admin", "admin@example.test"};
 
 std::vector<EmployeeRecord> read_rows(Database& db, bool reverse) {
     std::vector<EmployeeRecord> rows;
@@ -33,7 +32,7 @@ private slots:
         static int n = 0;
         m_path = m_dir.filePath(QStringLiteral("rows%1.db").arg(++n)).toStdString();
         TraceCapture quiet;
-        Database(m_path).create([] { return std::optional<AdminCredentials>(kAdmin); });
+        Database(m_path).create(test::admin_source());
         Database db(m_path);
         // A NULL, quotes and a line break, as select_all must give them back.
         db.execute("INSERT INTO employees VALUES (503, 'O''Hara \"Q\"; x', NULL, 'Cook', "

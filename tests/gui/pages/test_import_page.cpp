@@ -1,6 +1,6 @@
 // The import page: preview, selection and the Save button, saving, and its failure handling.
 
-#include "support/file_size_limit.h"
+#include "support/core/file_size_limit.h"
 #include "support/gui_harness.h"
 #include "support/record_fixtures.h"
 

@@ -17,6 +17,7 @@ class QPushButton;
 
 namespace qm::gui {
 
+class NavBar;
 class Query;
 class RecordTableModel;
 
@@ -83,6 +84,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void build_frames();
+    void build_file_row();
+    void build_preview();
+    void build_buttons();
+    void place_frames();
+    void set_traversal_order();
+
     std::optional<RecordSet> read_file() const;
     void fill_preview();
     void set_save(const QString& text, SaveScope scope);
@@ -91,6 +99,9 @@ private:
     SaveScope m_save_scope = SaveScope::All;
 
     QFrame* m_file_frame = nullptr;
+    // An empty frame in the header bar's row; the bar, created later, lies over it.
+    QFrame* m_top = nullptr;
+    NavBar* m_nav = nullptr;
     QFrame* m_button_frame = nullptr;
     QLabel* m_path_label = nullptr;
     QPushButton* m_select_file = nullptr;

@@ -102,16 +102,17 @@ QueryData::QueryData(MainWindow& window, EmployeeRecord user_info)
     const BusyCursor busy;
     build_frames();
     build_search_row();
-    std::optional<std::vector<std::string>> columns = table_columns();
-    if (!columns)
+    build_table();
+    // A store whose first read failed leaves the page its bars alone: nothing of what follows
+    // is built or bound, so no action of the page ever runs without the table.
+    if (!has_table())
         return;
-    build_table(std::move(*columns));
     create_rand_records(
         QFile::encodeName(context().resource_folder).toStdString(),
         [this] { return open_store(context()); }, std::filesystem::absolute(__FILE__).string());
-    m_content->installEventFilter(this);
     build_scroll_bar();
     build_buttons();
+    bind_actions();
     place_frames();
     set_traversal_order();
 }
@@ -144,7 +145,6 @@ void QueryData::build_search_row() {
     m_search->setFont(times_font(25));
     m_search->setMinimumWidth(QFontMetrics(m_search->font()).horizontalAdvance(QLatin1Char('0')) *
                               20);
-    m_search->installEventFilter(this);
     search_grid->addWidget(m_search, 0, 1, Qt::AlignLeft | Qt::AlignVCenter);
     auto* by_label = new QLabel(QStringLiteral("Search By: "), m_search_options);
     options_grid->addWidget(by_label, 0, 0, Qt::AlignRight | Qt::AlignVCenter);
@@ -169,14 +169,15 @@ std::optional<std::vector<std::string>> QueryData::table_columns() const {
     return columns;
 }
 
-void QueryData::build_table(std::vector<std::string> columns) {
+void QueryData::build_table() {
+    std::optional<std::vector<std::string>> columns = table_columns();
+    if (!columns)
+        return;
     m_tree = new RecordView(kTableRows, m_results);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tree->setItemDelegate(new InsetTextDelegate(m_tree->itemDelegate(), m_tree));
-    m_model = new RecordTableModel(std::move(columns), {{"password", "ssn"}, true}, m_tree);
+    m_model = new RecordTableModel(std::move(*columns), {{"password", "ssn"}, true}, m_tree);
     m_tree->setModel(m_model);
-    m_tree->viewport()->installEventFilter(this);
-    window().installEventFilter(this);
     // The table keeps its natural size, centred in its cell.
     grid_of(m_results)->addWidget(m_tree, 0, 0, Qt::AlignCenter);
     grid_of(m_results)->setColumnStretch(0, 1);
@@ -205,6 +206,13 @@ void QueryData::build_buttons() {
             [&window, who = user_info()] { show_home(window, who); });
     m_reverse = add_button(QStringLiteral("Reverse"), 2);
     connect(m_reverse, &QPushButton::clicked, this, &QueryData::reverse);
+}
+
+void QueryData::bind_actions() {
+    m_search->installEventFilter(this);
+    m_tree->viewport()->installEventFilter(this);
+    window().installEventFilter(this);
+    m_content->installEventFilter(this);
 }
 
 void QueryData::place_frames() {
@@ -252,8 +260,6 @@ bool QueryData::read_rows(const std::function<void(std::int64_t, const RowView&)
 }
 
 void QueryData::update_tree(Refill kind) {
-    if (!m_model)
-        return;
     const BusyCursor busy;
     RecordTableModel::Rows rows = m_model->new_rows();
     if (!read_rows([&](std::int64_t position, const RowView& row) { rows.add(position, row); }))
@@ -267,8 +273,6 @@ void QueryData::update_tree(Refill kind) {
 }
 
 RecordSet QueryData::tree_select() {
-    if (!m_model)
-        return {};
     const QModelIndex focus = m_tree->currentIndex();
     if (!focus.isValid())
         return {};
@@ -311,8 +315,6 @@ void QueryData::show_selection_state(const RecordSet& selected) {
 }
 
 void QueryData::unfocus_tree() {
-    if (!m_model)
-        return;
     m_tree->selectionModel()->clearSelection();
     set_export(QStringLiteral("Export All"), std::nullopt);
     m_delete->hide();
@@ -335,8 +337,6 @@ void QueryData::delete_option() {
 }
 
 void QueryData::search() {
-    if (!m_model)
-        return;
     const BusyCursor busy;
     const std::string text = m_search->text().toStdString();
     std::optional<std::string> field;
@@ -418,7 +418,7 @@ void QueryData::export_pressed() {
 
 bool QueryData::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (m_tree && watched == m_tree->viewport()) {
+    if (watched == m_tree->viewport()) {
         const bool left =
             (type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick) &&
             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;

@@ -31,6 +31,11 @@ class QueryData : public Page {
 public:
     QueryData(MainWindow& window, EmployeeRecord user_info);
 
+    // Whether the store's first read succeeded, giving the page its table. Without it the page
+    // shows its bars alone and binds none of its actions: every operation below is for a page
+    // that has its table.
+    bool has_table() const { return m_model != nullptr; }
+
     // A plain refill comes from the page's own actions; an event refill from the main window
     // becoming active again, and it also hides "Delete".
     enum class Refill { Plain, Event };
@@ -78,9 +83,13 @@ private:
     // The columns of the first stored record, or the store's own when it holds none; nullopt
     // when the store cannot be read.
     std::optional<std::vector<std::string>> table_columns() const;
-    void build_table(std::vector<std::string> columns);
+    // The table, when the store's columns can be read.
+    void build_table();
     void build_scroll_bar();
     void build_buttons();
+    // The search entry's keys, the table's clicks, the pointer leaving the content and the
+    // window's activation.
+    void bind_actions();
     void place_frames();
     void set_traversal_order();
 

@@ -10,19 +10,15 @@
 #include "gui/shell/navigation.h"
 #include "gui/shell/quit_on_signals.h"
 #include "gui/shell/style.h"
+#include "gui/widgets/preview_view.h"
 #include "gui/widgets/record_table_model.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFile>
-#include <QHeaderView>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QScrollBar>
-#include <QStyle>
-#include <QStyleOptionViewItem>
-#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <climits>
@@ -89,72 +85,7 @@ private:
     std::unique_ptr<QProgressDialog> m_dialog;
 };
 
-// The height of an item showing one line of text, as the style draws `option`.
-int line_height(QStyleOptionViewItem option, const QWidget* view) {
-    option.features |= QStyleOptionViewItem::HasDisplay;
-    option.text = QStringLiteral("Xg");
-    return view->style()
-        ->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), view)
-        .height();
-}
-
-// Every preview row one line high, whatever its values hold: Qt's rows of one height take the
-// height of the first row, which is two lines when its position ends in a line break. A value
-// of several lines shows what fits of it in its row.
-class OneLineRows : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QStyleOptionViewItem item = option;
-        initStyleOption(&item, index);
-        return {QStyledItemDelegate::sizeHint(option, index).width(),
-                line_height(item, option.widget)};
-    }
-};
-
 } // namespace
-
-PreviewView::PreviewView(int visible_rows, QWidget* parent)
-    : QTreeView(parent), m_visible_rows(visible_rows) {
-    set_up_record_tree(this);
-    setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setItemDelegate(new OneLineRows(this));
-}
-
-QSize PreviewView::sizeHint() const {
-    // The height of one row of text as the style draws it, rows or not.
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    const int row_height = line_height(option, this);
-    const int frame = 2 * frameWidth();
-    // Room for the vertical scroll bar, whether shown yet or not: a file of more rows than the
-    // preview shows would otherwise take it from the last column and add a horizontal one.
-    const int bar = verticalScrollBar()->sizeHint().width();
-    return {header()->length() + bar + frame,
-            header()->sizeHint().height() + m_visible_rows * row_height + frame};
-}
-
-void PreviewView::mouseReleaseEvent(QMouseEvent* event) {
-    QTreeView::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton)
-        emit left_released();
-}
-
-void PreviewView::mouseDoubleClickEvent(QMouseEvent* event) {
-    QTreeView::mouseDoubleClickEvent(event);
-    if (event->button() == Qt::LeftButton)
-        emit double_clicked();
-}
-
-void PreviewView::focusInEvent(QFocusEvent* event) {
-    const bool had_current = currentIndex().isValid();
-    QTreeView::focusInEvent(event);
-    // The base view makes the first row current when it gains the focus without one; a row
-    // gets the focus here only by the user's choice.
-    if (!had_current && currentIndex().isValid())
-        selectionModel()->clearCurrentIndex();
-}
 
 ImportData::ImportData(MainWindow& window, EmployeeRecord user_info)
     : Page(window, std::move(user_info)) {
@@ -294,8 +225,7 @@ void ImportData::fill_preview() {
     for (const auto& field : records->front().second)
         if (std::find(columns.begin(), columns.end(), field.first) == columns.end())
             return;
-    for (int c = 0; c < m_preview->header()->count(); ++c)
-        m_preview->header()->resizeSection(c, 125);
+    m_preview->set_column_widths();
 
     // Filling stops at the first record whose last value is not a text.
     std::size_t shown = 0;

@@ -6,7 +6,6 @@
 #include "gui/shell/page.h"
 
 #include <QPointer>
-#include <QTreeView>
 
 #include <cstddef>
 #include <optional>
@@ -18,32 +17,9 @@ class QPushButton;
 namespace qm::gui {
 
 class NavBar;
+class PreviewView;
 class Query;
 class RecordTableModel;
-
-// The preview table: the toolkit's own table look, several rows selectable with Shift and
-// Control, and signals that come after the view has handled the click.
-class PreviewView : public QTreeView {
-    Q_OBJECT
-public:
-    PreviewView(int visible_rows, QWidget* parent = nullptr);
-
-    // As wide as its columns and as high as the heading plus the visible rows.
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-signals:
-    void left_released();
-    void double_clicked();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-
-private:
-    int m_visible_rows;
-};
 
 class ImportData : public Page {
     Q_OBJECT

@@ -12,6 +12,7 @@
 #include "gui/shell/style.h"
 #include "gui/widgets/line_entry.h"
 #include "gui/widgets/record_table_model.h"
+#include "gui/widgets/record_view.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -186,7 +187,6 @@ void QueryData::build_table() {
 void QueryData::build_scroll_bar() {
     m_scroll = new QScrollBar(Qt::Vertical, m_results);
     m_scroll->setFocusPolicy(Qt::NoFocus);
-    m_tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     link_scroll_bar(m_scroll, m_tree->verticalScrollBar());
     grid_of(m_results)->addWidget(m_scroll, 0, 1);
 }

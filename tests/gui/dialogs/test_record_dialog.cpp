@@ -13,6 +13,7 @@
 #include "gui/pages/query_page.h"
 #include "gui/dialogs/record_dialog.h"
 #include "gui/widgets/record_table_model.h"
+#include "gui/widgets/record_view.h"
 #include "gui/widgets/ssn_field.h"
 #include "gui/shell/style.h"
 #include "gui/widgets/text_box.h"

@@ -9,6 +9,7 @@
 #include "gui/widgets/line_entry.h"
 #include "gui/dialogs/record_dialog.h"
 #include "gui/widgets/record_table_model.h"
+#include "gui/widgets/preview_view.h"
 
 #include <QDir>
 #include <QHeaderView>

@@ -9,6 +9,7 @@
 #include "gui/pages/home_page.h"
 #include "gui/pages/query_page.h"
 #include "gui/widgets/record_table_model.h"
+#include "gui/widgets/record_view.h"
 
 #include <QComboBox>
 #include <QHeaderView>

@@ -12,6 +12,7 @@
 #include "gui/pages/login_page.h"
 #include "gui/dialogs/record_dialog.h"
 #include "gui/widgets/record_table_model.h"
+#include "gui/widgets/preview_view.h"
 
 #include <QDialog>
 #include <QDir>

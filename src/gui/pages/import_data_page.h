@@ -46,7 +46,6 @@ public:
     const QString& file_name() const { return m_file_name; }
     SaveScope save_scope() const { return m_save_scope; }
 
-    QFrame* file_frame() const { return m_file_frame; }
     QLabel* path_label() const { return m_path_label; }
     QPushButton* select_file_button() const { return m_select_file; }
     PreviewView* preview() const { return m_preview; }

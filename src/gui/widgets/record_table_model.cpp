@@ -2,10 +2,6 @@
 
 #include "core/search.h"
 
-#include <QFocusEvent>
-#include <QHeaderView>
-#include <QStyledItemDelegate>
-
 #include <algorithm>
 #include <charconv>
 
@@ -42,15 +38,6 @@ const Value* value_of(const EmployeeRecord& record, std::size_t column, const st
     }
     return record.find(name);
 }
-
-// Every row the same fixed height.
-class RowHeightDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), RecordView::kRowHeight};
-    }
-};
 
 } // namespace
 
@@ -190,50 +177,6 @@ QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, 
         section >= columnCount())
         return {};
     return QString::fromStdString(m_columns[static_cast<std::size_t>(section)]);
-}
-
-void set_up_record_tree(QTreeView* view) {
-    view->setUniformRowHeights(true);
-    view->setRootIsDecorated(false);
-    view->setItemsExpandable(false);
-    view->setAllColumnsShowFocus(true);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->header()->setSectionsMovable(false);
-    view->header()->setStretchLastSection(false);
-    // The view's size follows its columns.
-    QObject::connect(view->header(), &QHeaderView::sectionResized, view,
-                     [view] { view->updateGeometry(); });
-    QObject::connect(view->header(), &QHeaderView::sectionCountChanged, view,
-                     [view] { view->updateGeometry(); });
-}
-
-RecordView::RecordView(int visible_rows, QWidget* parent)
-    : QTreeView(parent), m_visible_rows(visible_rows) {
-    set_up_record_tree(this);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setItemDelegate(new RowHeightDelegate(this));
-}
-
-void RecordView::set_column_widths() {
-    // Also the width of the sections a later model reset makes, so the widths stay.
-    header()->setDefaultSectionSize(kColumnWidth);
-    for (int i = 0; i < header()->count(); ++i)
-        header()->resizeSection(i, kColumnWidth);
-}
-
-QSize RecordView::sizeHint() const {
-    return {header()->length(), header()->sizeHint().height() + m_visible_rows * kRowHeight};
-}
-
-void RecordView::focusInEvent(QFocusEvent* event) {
-    const bool had_current = currentIndex().isValid();
-    QTreeView::focusInEvent(event);
-    // The base view makes the first row current when it gains the focus without one; a row
-    // becomes current here only by the user's choice.
-    if (!had_current && currentIndex().isValid())
-        selectionModel()->clearCurrentIndex();
 }
 
 } // namespace qm::gui

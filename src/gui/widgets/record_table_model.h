@@ -1,14 +1,12 @@
 #pragma once
 
-// The record tables of the list page and the import preview: the model over a RecordSet and
-// the tree view style both pages use.
+// The record tables' model, shared by the list page and the import preview.
 
 #include "core/database.h"
 #include "core/employee_record.h"
 
 #include <QAbstractTableModel>
 #include <QItemSelection>
-#include <QTreeView>
 
 #include <cstdint>
 #include <limits>
@@ -92,34 +90,6 @@ private:
     // All cells' texts back to back; cell (r, c) spans m_offsets[r*cols+c] .. [r*cols+c+1].
     std::string m_text;
     std::vector<std::size_t> m_offsets;
-};
-
-// A tree view in the record tables' style: the rows alone (no frame, no tree decoration), each
-// 30 pixels high and all of one height, columns 125 pixels wide. A refill that leaves no current
-// row keeps none, also when the view regains the focus.
-// Gives a tree view the shape of a table of records: flat rows selected whole, not editable,
-// fixed column order, sized to its columns.
-void set_up_record_tree(QTreeView* view);
-
-class RecordView : public QTreeView {
-    Q_OBJECT
-public:
-    static constexpr int kRowHeight = 30;
-    static constexpr int kColumnWidth = 125;
-
-    RecordView(int visible_rows, QWidget* parent = nullptr);
-
-    // Every column kColumnWidth pixels wide, now and after the model is reset.
-    void set_column_widths();
-
-    // As wide as its columns and as high as the heading plus the visible rows.
-    QSize sizeHint() const override;
-
-protected:
-    void focusInEvent(QFocusEvent* event) override;
-
-private:
-    int m_visible_rows;
 };
 
 } // namespace qm::gui

@@ -14,6 +14,7 @@
 #include "gui/widgets/masked_field.h"
 #include "gui/widgets/phone_field.h"
 #include "gui/widgets/record_table_model.h"
+#include "gui/widgets/record_view.h"
 #include "gui/widgets/ssn_field.h"
 #include "gui/widgets/text_box.h"
 

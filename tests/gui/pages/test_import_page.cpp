@@ -9,6 +9,7 @@
 #include "gui/pages/import_data_page.h"
 #include "gui/widgets/line_entry.h"
 #include "gui/widgets/record_table_model.h"
+#include "gui/widgets/preview_view.h"
 
 #include <QDir>
 #include <QHeaderView>

@@ -11,6 +11,7 @@
 #include "gui/pages/import_data_page.h"
 #include "gui/pages/query_page.h"
 #include "gui/widgets/record_table_model.h"
+#include "gui/widgets/record_view.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -4,8 +4,9 @@
 // length, which Google Benchmark's complexity fit reports.
 
 #include "core/field_masks.h"
-#include "gui/shell/app.h"
 #include "gui/dialogs/dialogs.h"
+#include "gui/shell/app.h"
+#include "gui/shell/application.h"
 #include "gui/widgets/email_field.h"
 #include "gui/widgets/form_flags.h"
 #include "gui/widgets/ssn_field.h"

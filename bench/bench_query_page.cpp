@@ -15,6 +15,7 @@
 #include "gui/dialogs/dialogs.h"
 #include "gui/pages/query_page.h"
 #include "gui/shell/app.h"
+#include "gui/shell/application.h"
 #include "gui/shell/main_window.h"
 #include "gui/widgets/record_table_model.h"
 #include "support/process_memory.h"

@@ -2,24 +2,27 @@
 
 #include "core/console.h"
 #include "core/database.h"
+#include "support/core/file_size_limit.h"
+#include "support/core/store_fixtures.h"
+#include "support/core/trace_lines.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <thread>
 
 using namespace qm;
+using qm::test::admin_source;
+using qm::test::kAdmin;
+using qm::test::lines_of;
 
 namespace {
-
-const AdminCredentials kAdmin{"s3cret-Admin", "admin@example.test"};
-AdminSource admin_source() {
-    return [] { return std::optional<AdminCredentials>(kAdmin); };
-}
 
 EmployeeRecord employee(std::int64_t id, const std::string& name) {
     return {{"employee_id", id},    {"employee_name", name},
@@ -34,27 +37,20 @@ class RawConnection {
 public:
     explicit RawConnection(const std::string& path) { sqlite3_open(path.c_str(), &m_db); }
     ~RawConnection() { sqlite3_close(m_db); }
-    void exec(const char* sql) {
-        QCOMPARE(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
-    }
+    void exec(const char* sql) { QCOMPARE(run(sql), SQLITE_OK); }
+    // The result code, without waiting for a lock another connection holds.
+    int run(const char* sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
 
 private:
     sqlite3* m_db = nullptr;
 };
-
-QStringList lines_of(const TraceCapture& capture) {
-    QStringList out;
-    for (const auto& l : capture.lines())
-        out << QString::fromStdString(l);
-    return out;
-}
 
 } // namespace
 
 class TestDatabase : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    std::optional<test::TempStore> m_store;
     std::string m_path;
 
     // A store with its table and administrator row.
@@ -69,10 +65,8 @@ class TestDatabase : public QObject {
 
 private slots:
     void init() {
-        m_path = QDir(m_dir.path())
-                     .filePath(QString("db-%1.db").arg(QTest::currentTestFunction()))
-                     .toStdString();
-        QFile::remove(QString::fromStdString(m_path));
+        m_store.emplace();
+        m_path = m_store->path();
     }
 
     void create_makes_table_and_admin_row() {
@@ -139,8 +133,8 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("signs_in");
         QTest::newRow("right pair") << "admin" << QString::fromStdString(kAdmin.password) << true;
-        QTest::newRow("password in other case") << "admin"
-                                                << "S3CRET-ADMIN" << false;
+        QTest::newRow("password in other case")
+            << "admin" << QString::fromStdString(kAdmin.password).toUpper() << false;
         QTest::newRow("name with a trailing space")
             << "admin " << QString::fromStdString(kAdmin.password) << false;
         QTest::newRow("empty pair, no such row") << ""
@@ -353,7 +347,7 @@ private slots:
 
     void missing_folder_fails_construction_with_one_line() {
         TraceCapture trace;
-        const std::string path = m_dir.path().toStdString() + "/no-such-folder/database.db";
+        const std::string path = m_store->dir().toStdString() + "/no-such-folder/database.db";
         QVERIFY_THROWS_EXCEPTION(DatabaseError, Database{path});
         QCOMPARE(trace.lines().size(), std::size_t{1});
         QCOMPARE(
@@ -384,10 +378,7 @@ private slots:
         RawConnection other(m_path);
         other.exec("BEGIN EXCLUSIVE;");
         TraceCapture trace;
-        QElapsedTimer timer;
-        timer.start();
         QCOMPARE(Database(m_path).insert(employee(7, "new")), Outcome::DatabaseFailed);
-        QVERIFY(timer.elapsed() >= 4500);
         QCOMPARE(
             lines_of(trace),
             (QStringList{"Something went wrong inserting into employee database database is locked",
@@ -413,29 +404,72 @@ private slots:
         QVERIFY(!Database(m_path).select(8));
     }
 
-    void read_only_database_file() {
-        if (geteuid() == 0)
-            QSKIP(
-                "file permissions do not bind root; run the tests as a normal user to check this");
+    // A lock that is released while the store waits for it lets the change through: the store
+    // waits on a busy database instead of failing at once.
+    void lock_released_during_the_busy_wait() {
         prepare();
-        QFile::setPermissions(QString::fromStdString(m_path), QFileDevice::ReadOwner);
+        RawConnection other(m_path);
+        other.exec("BEGIN EXCLUSIVE;");
+        // Well inside the store's wait, whatever the machine's load.
+        std::thread release([&other] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            other.run("ROLLBACK;");
+        });
         TraceCapture trace;
-        QCOMPARE(Database(m_path).insert(employee(9, "x")), Outcome::DatabaseFailed);
-        QCOMPARE(lines_of(trace).first(), QString("Something went wrong inserting into employee "
-                                                  "database attempt to write a readonly database"));
-        QVERIFY(Database(m_path).select(1));
+        const Outcome outcome = Database(m_path).insert(employee(7, "waited"));
+        release.join();
+        QCOMPARE(outcome, Outcome::Done);
+        QCOMPARE(lines_of(trace), (QStringList{"Inserted into employee database successfully",
+                                               "Database closed successfully."}));
+        QVERIFY(Database(m_path).select(7));
     }
 
+    // A store that cannot be written: a file without write permission (which binds a normal
+    // user only), and writes refused by the file-size limit (which binds root too). The change
+    // fails with the engine's reason, and the stored rows stay as they were.
+    void store_that_cannot_be_written_data() {
+        QTest::addColumn<bool>("read_only_file");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("read-only file") << true << "attempt to write a readonly database";
+        QTest::newRow("file-size limit of zero") << false << "disk I/O error";
+    }
+    void store_that_cannot_be_written() {
+        QFETCH(bool, read_only_file);
+        QFETCH(QString, reason);
+        if (read_only_file && geteuid() == 0)
+            QSKIP("file permissions do not bind root; the file-size limit row stands for it");
+        prepare();
+        insert(employee(6, "kept"));
+        TraceCapture trace;
+        Outcome outcome;
+        {
+            std::optional<test::FileSizeLimit> limit;
+            if (read_only_file)
+                QFile::setPermissions(QString::fromStdString(m_path), QFileDevice::ReadOwner);
+            else
+                limit.emplace(0);
+            outcome = Database(m_path).insert(employee(9, "x"));
+        }
+        QCOMPARE(outcome, Outcome::DatabaseFailed);
+        QCOMPARE(lines_of(trace),
+                 (QStringList{"Something went wrong inserting into employee database " + reason,
+                              "Database closed successfully."}));
+        QVERIFY(!Database(m_path).select(9));
+        QVERIFY(Database(m_path).select(6));
+    }
+
+    // Reading keeps no lock once a read is done: a connection that does not wait at all gets
+    // the exclusive lock while the reader is still open.
     void reading_leaves_no_lock() {
         prepare();
         Database reader(m_path);
         QVERIFY(reader.select_all());
         QVERIFY(reader.select(1));
         QVERIFY(reader.is_open());
-        QElapsedTimer timer;
-        timer.start();
+        RawConnection other(m_path);
+        QCOMPARE(other.run("BEGIN EXCLUSIVE;"), SQLITE_OK);
+        other.exec("ROLLBACK;");
         QCOMPARE(Database(m_path).insert(employee(10, "x")), Outcome::Done);
-        QVERIFY(timer.elapsed() < 4000);
     }
 
     void closing_without_commit_discards_changes() {

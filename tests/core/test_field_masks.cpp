@@ -54,136 +54,123 @@ Typed type_keys(std::u32string content, const std::u32string& keys, PressRule pr
     return out;
 }
 
-void add_typing_columns() {
-    QTest::addColumn<QString>("start");
-    QTest::addColumn<QString>("keys");
-    QTest::addColumn<QString>("shown");
-    QTest::addColumn<bool>("flag");
-}
-
 } // namespace
 
 class TestFieldMasks : public QObject {
     Q_OBJECT
 
 private slots:
-    void ssn_typing_data() {
-        add_typing_columns();
-        QTest::newRow("nine digits") << ""
-                                     << "123456789"
-                                     << "12-345-6789" << true;
-        QTest::newRow("eight digits, not yet") << ""
-                                               << "12345678"
-                                               << "12-345-678" << false;
-        QTest::newRow("tenth digit removed at release") << ""
-                                                        << "1234567890"
-                                                        << "12-345-6789" << true;
-        QTest::newRow("letter after 12-3") << "12-3"
-                                           << "a"
-                                           << "12-3" << false;
-        QTest::newRow("letter on 12 leaves the hyphen") << "12"
-                                                        << "a"
-                                                        << "12-" << false;
-        QTest::newRow("shift on 12 appends the hyphen") << "12"
-                                                        << "⇧"
-                                                        << "12-" << false;
-        QTest::newRow("hyphen after 12") << "12"
-                                         << "-"
-                                         << "12--" << false;
-        QTest::newRow("12-- never reaches a true flag") << ""
-                                                        << "12-3456789"
-                                                        << "12--34-5678" << false;
-        QTest::newRow("shift before every digit") << ""
-                                                  << "⇧1⇧2⇧3"
-                                                  << "12-3" << false;
-        QTest::newRow("hyphens where the user put them") << "1-2-345678"
-                                                         << "9"
-                                                         << "1-2-3456789" << true;
-        QTest::newRow("backspace on 12-345") << "12-345"
-                                             << "\b"
-                                             << "12-34" << false;
-        QTest::newRow("backspace on 12") << "12"
-                                         << "\b"
-                                         << "1" << false;
-        QTest::newRow("backspace on a full number") << "12-345-6789"
-                                                    << "\b"
+    // Keys typed with the cursor at the end, through either field's rules.
+    void typing_data() {
+        QTest::addColumn<bool>("ssn");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("flag");
+        QTest::newRow("ssn: nine digits") << true << ""
+                                          << "123456789"
+                                          << "12-345-6789" << true;
+        QTest::newRow("ssn: eight digits, not yet") << true << ""
+                                                    << "12345678"
                                                     << "12-345-678" << false;
-        QTest::newRow("backspace then the digit again") << "12-345-6789"
-                                                        << "\b9"
-                                                        << "12-345-6789" << true;
-        QTest::newRow("backspace empties the field") << "12-345-6789"
-                                                     << "\b\b\b\b\b\b\b\b\b\b\b"
-                                                     << "" << false;
-        QTest::newRow("backspace on an empty field") << ""
-                                                     << "\b\b"
-                                                     << "" << false;
-        QTest::newRow("return removed at release") << "12-3"
-                                                   << "\n"
-                                                   << "12-3" << false;
-        QTest::newRow("tab removed at release") << "12-345-6789"
-                                                << "\t"
-                                                << "12-345-6789" << true;
-        QTest::newRow("a wide character counts once") << "12-3😀5-678"
-                                                      << "9"
-                                                      << "12-3😀5-6789" << true;
-        QTest::newRow("only ASCII digits are kept") << "12-3"
-                                                    << "٤"
-                                                    << "12-3" << false;
+        QTest::newRow("ssn: tenth digit removed at release") << true << ""
+                                                             << "1234567890"
+                                                             << "12-345-6789" << true;
+        QTest::newRow("ssn: letter after 12-3") << true << "12-3"
+                                                << "a"
+                                                << "12-3" << false;
+        QTest::newRow("ssn: letter on 12 leaves the hyphen") << true << "12"
+                                                             << "a"
+                                                             << "12-" << false;
+        QTest::newRow("ssn: shift on 12 appends the hyphen") << true << "12"
+                                                             << "⇧"
+                                                             << "12-" << false;
+        QTest::newRow("ssn: hyphen after 12") << true << "12"
+                                              << "-"
+                                              << "12--" << false;
+        QTest::newRow("ssn: 12-- never reaches a true flag") << true << ""
+                                                             << "12-3456789"
+                                                             << "12--34-5678" << false;
+        QTest::newRow("ssn: shift before every digit") << true << ""
+                                                       << "⇧1⇧2⇧3"
+                                                       << "12-3" << false;
+        QTest::newRow("ssn: hyphens where the user put them") << true << "1-2-345678"
+                                                              << "9"
+                                                              << "1-2-3456789" << true;
+        QTest::newRow("ssn: backspace on 12-345") << true << "12-345"
+                                                  << "\b"
+                                                  << "12-34" << false;
+        QTest::newRow("ssn: backspace on 12") << true << "12"
+                                              << "\b"
+                                              << "1" << false;
+        QTest::newRow("ssn: backspace on a full number") << true << "12-345-6789"
+                                                         << "\b"
+                                                         << "12-345-678" << false;
+        QTest::newRow("ssn: backspace then the digit again") << true << "12-345-6789"
+                                                             << "\b9"
+                                                             << "12-345-6789" << true;
+        QTest::newRow("ssn: backspace empties the field") << true << "12-345-6789"
+                                                          << "\b\b\b\b\b\b\b\b\b\b\b"
+                                                          << "" << false;
+        QTest::newRow("ssn: backspace on an empty field") << true << ""
+                                                          << "\b\b"
+                                                          << "" << false;
+        QTest::newRow("ssn: return removed at release") << true << "12-3"
+                                                        << "\n"
+                                                        << "12-3" << false;
+        QTest::newRow("ssn: tab removed at release") << true << "12-345-6789"
+                                                     << "\t"
+                                                     << "12-345-6789" << true;
+        QTest::newRow("ssn: a wide character counts once") << true << "12-3😀5-678"
+                                                           << "9"
+                                                           << "12-3😀5-6789" << true;
+        QTest::newRow("ssn: only ASCII digits are kept") << true << "12-3"
+                                                         << "٤"
+                                                         << "12-3" << false;
+        QTest::newRow("phone: ten digits") << false << ""
+                                           << "1234567890"
+                                           << "(123) 456-7890" << true;
+        QTest::newRow("phone: nine digits, not yet") << false << ""
+                                                     << "123456789"
+                                                     << "(123) 456-789" << false;
+        QTest::newRow("phone: eleventh digit removed at release") << false << ""
+                                                                  << "12345678901"
+                                                                  << "(123) 456-7890" << true;
+        QTest::newRow("phone: letter at the end removed") << false << "(12"
+                                                          << "x"
+                                                          << "(12" << false;
+        QTest::newRow("phone: backspace on (123) 456") << false << "(123) 456"
+                                                       << "\b"
+                                                       << "(123) 45" << false;
+        QTest::newRow("phone: backspace on (123") << false << "(123"
+                                                  << "\b"
+                                                  << "(12" << false;
+        QTest::newRow("phone: backspace on one digit") << false << "1"
+                                                       << "\b"
+                                                       << "" << false;
+        QTest::newRow("phone: backspace empties the field") << false << "(123) 456-7890"
+                                                            << "\b\b\b\b\b\b\b\b\b\b\b\b\b\b"
+                                                            << "" << false;
+        QTest::newRow("phone: no space is no phone number") << false << "(123)-456-789"
+                                                            << "1"
+                                                            << "(123)-456-7891" << false;
+        QTest::newRow("phone: return removed at release") << false << "(123) 4"
+                                                          << "\n"
+                                                          << "(123) 4" << false;
+        QTest::newRow("phone: retyping the last digit") << false << "(123) 456-7890"
+                                                        << "\b0"
+                                                        << "(123) 456-7890" << true;
     }
 
-    void ssn_typing() {
+    void typing() {
+        QFETCH(bool, ssn);
         QFETCH(QString, start);
         QFETCH(QString, keys);
         QFETCH(QString, shown);
         QFETCH(bool, flag);
-        const Typed typed = type_keys(u32(start), u32(keys), ssn_press_rule, ssn_char_limit);
-        QCOMPARE(qs(typed.content), shown);
-        QCOMPARE(typed.flag, flag);
-    }
-
-    void phone_typing_data() {
-        add_typing_columns();
-        QTest::newRow("ten digits") << ""
-                                    << "1234567890"
-                                    << "(123) 456-7890" << true;
-        QTest::newRow("nine digits, not yet") << ""
-                                              << "123456789"
-                                              << "(123) 456-789" << false;
-        QTest::newRow("eleventh digit removed at release") << ""
-                                                           << "12345678901"
-                                                           << "(123) 456-7890" << true;
-        QTest::newRow("letter at the end removed") << "(12"
-                                                   << "x"
-                                                   << "(12" << false;
-        QTest::newRow("backspace on (123) 456") << "(123) 456"
-                                                << "\b"
-                                                << "(123) 45" << false;
-        QTest::newRow("backspace on (123") << "(123"
-                                           << "\b"
-                                           << "(12" << false;
-        QTest::newRow("backspace on one digit") << "1"
-                                                << "\b"
-                                                << "" << false;
-        QTest::newRow("backspace empties the field") << "(123) 456-7890"
-                                                     << "\b\b\b\b\b\b\b\b\b\b\b\b\b\b"
-                                                     << "" << false;
-        QTest::newRow("no space is no phone number") << "(123)-456-789"
-                                                     << "1"
-                                                     << "(123)-456-7891" << false;
-        QTest::newRow("return removed at release") << "(123) 4"
-                                                   << "\n"
-                                                   << "(123) 4" << false;
-        QTest::newRow("retyping the last digit") << "(123) 456-7890"
-                                                 << "\b0"
-                                                 << "(123) 456-7890" << true;
-    }
-
-    void phone_typing() {
-        QFETCH(QString, start);
-        QFETCH(QString, keys);
-        QFETCH(QString, shown);
-        QFETCH(bool, flag);
-        const Typed typed = type_keys(u32(start), u32(keys), phone_press_rule, phone_char_limit);
+        const Typed typed =
+            ssn ? type_keys(u32(start), u32(keys), ssn_press_rule, ssn_char_limit)
+                : type_keys(u32(start), u32(keys), phone_press_rule, phone_char_limit);
         QCOMPARE(qs(typed.content), shown);
         QCOMPARE(typed.flag, flag);
     }

@@ -171,10 +171,6 @@ private slots:
         QTest::newRow("a stream, then an unknown opcode")
             << s + hex("80 04 63").str()
             << "unknown opcode 0x63 at byte " + QString::number(s.size() + 2);
-        QTest::newRow("an opcode that names code")
-            << hex("80 04 63").raw("launch\n").str() << "unknown opcode 0x63 at byte 2";
-        QTest::newRow("an opcode that calls")
-            << hex("80 04 7D 52 2E").str() << "unknown opcode 0x52 at byte 3";
         QTest::newRow("a reference to an unset memo index")
             << hex("80 04 7D 94 68 05 2E").str() << "memo index 5 at byte 4 is not set";
         QTest::newRow("a long reference to an unset memo index")
@@ -272,6 +268,21 @@ private slots:
         QVERIFY(!result.records);
         QCOMPARE(QString::fromStdString(result.reason), reason);
     }
+
+    // An opcode outside the record-file table is refused where it stands, before any argument
+    // bytes that follow it.
+    void refused_opcodes_data() {
+        QTest::addColumn<std::string>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("0x63") << hex("80 04 63").raw("launch\n").str()
+                              << "unknown opcode 0x63 at byte 2";
+        QTest::newRow("0x52") << hex("80 04 7D 52 2E").str() << "unknown opcode 0x52 at byte 3";
+        QTest::newRow("0x00") << hex("80 04 7D 00 2E").str() << "unknown opcode 0x00 at byte 3";
+        QTest::newRow("0x81") << hex("80 04 7D 81 2E").str() << "unknown opcode 0x81 at byte 3";
+        QTest::newRow("0x93") << hex("80 04 7D 93 2E").str() << "unknown opcode 0x93 at byte 3";
+        QTest::newRow("0xFF") << hex("80 04 7D FF 2E").str() << "unknown opcode 0xFF at byte 3";
+    }
+    void refused_opcodes() { unreadable_inputs(); }
 
     // Every memo reference becomes a copy in the RecordSet; a small file that refers to a large
     // text many times is refused before it can take the memory its copies would need.

@@ -2,6 +2,7 @@
 // references, frames and long texts, and writing a file.
 
 #include "core/record_file.h"
+#include "support/core/file_size_limit.h"
 #include "support/realistic_rows.h"
 #include "support/record_file_bytes.h"
 
@@ -9,10 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sys/resource.h>
-
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -77,29 +75,6 @@ QMap<QString, QByteArray> folder_content(const QString& folder) {
     }
     return content;
 }
-
-// While it lives, files this process writes stop growing at the given size: a write past it
-// fails with EFBIG instead of raising SIGXFSZ, as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_handler)(int) = SIG_DFL;
-};
 
 RecordSet rows_with_skills(const std::string& a, const std::string& b) {
     RecordSet rows = test::realistic_rows(2);
@@ -410,7 +385,7 @@ private slots:
         std::string error;
         bool written;
         {
-            std::optional<FileSizeLimit> limit;
+            std::optional<test::FileSizeLimit> limit;
             if (size_limit)
                 limit.emplace(1000);
             written = record_file::write_file(path, test::realistic_rows(50), &error);

@@ -4,6 +4,7 @@
 #include "core/database.h"
 #include "core/field_masks.h"
 #include "core/sample_records.h"
+#include "support/core/store_fixtures.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -13,8 +14,6 @@
 using namespace qm;
 
 namespace {
-
-const AdminCredentials kAdmin{"s3cret-Admin", "admin@example.test"};
 
 std::filesystem::path shipped_lists() {
     return std::filesystem::path(qEnvironmentVariable("QM_SOURCE_ROOT").toStdString()) /
@@ -50,14 +49,14 @@ int count_of(const TraceCapture& trace, const std::string& line) {
 class TestSampleRecords : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    std::optional<test::TempStore> m_store;
     std::string m_path;
 
     // A database holding only the administrator.
     void fresh_store() {
-        static int n = 0;
-        m_path = m_dir.filePath(QStringLiteral("store%1.db").arg(++n)).toStdString();
-        Database(m_path).create([] { return std::optional<AdminCredentials>(kAdmin); });
+        m_store.emplace();
+        m_path = m_store->path();
+        Database(m_path).create(test::admin_source());
     }
     StoreFactory factory() {
         return [path = m_path] { return std::make_unique<Database>(path); };
@@ -171,31 +170,39 @@ private slots:
         }
     }
 
-    void a_missing_list_generates_nothing() {
-        QTemporaryDir folder;
-        const std::filesystem::path path = folder.path().toStdString();
-        write_file(path / "names.txt", "Alice\n");
-        TraceCapture trace;
-        QVERIFY(!seed(path, 7));
-        QCOMPARE(trace.lines().size(), std::size_t{2});
-        QCOMPARE(trace.lines()[1], "Cannot open word list " + (path / "positions.txt").string() +
-                                       " - no sample records generated");
-        QCOMPARE(all().size(), std::size_t{1});
+    // A list that cannot be opened, or no resource folder at all (lists lying in the working
+    // folder are not taken instead): one line says why, and nothing is stored.
+    void generates_nothing_data() {
+        QTest::addColumn<QStringList>("lists");
+        QTest::addColumn<bool>("folder_given");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("names only") << QStringList{"names.txt"} << true
+                                    << "Cannot open word list <folder>/positions.txt - no sample "
+                                       "records generated";
+        QTest::newRow("positions only") << QStringList{"positions.txt"} << true
+                                        << "Cannot open word list <folder>/names.txt - no sample "
+                                           "records generated";
+        QTest::newRow("no resource folder")
+            << QStringList{"names.txt", "positions.txt"} << false
+            << "Cannot open word lists: no resource folder - no sample records generated";
     }
-
-    // No resource folder: lists lying in the working folder are not taken instead.
-    void no_resource_folder_generates_nothing() {
+    void generates_nothing() {
+        QFETCH(QStringList, lists);
+        QFETCH(bool, folder_given);
+        QFETCH(QString, reason);
         QTemporaryDir folder;
         const std::filesystem::path path = folder.path().toStdString();
-        write_file(path / "names.txt", "Alice\n");
-        write_file(path / "positions.txt", "Clerk\n");
+        for (const QString& list : lists)
+            write_file(path / list.toStdString(), "Alice\n");
         const auto previous = std::filesystem::current_path();
         std::filesystem::current_path(path);
         TraceCapture trace;
-        const bool seeded = seed({}, 8);
+        const bool seeded = seed(folder_given ? path : std::filesystem::path(), 7);
         std::filesystem::current_path(previous);
         QVERIFY(!seeded);
         QCOMPARE(trace.lines().size(), std::size_t{2});
+        QCOMPARE(QString::fromStdString(trace.lines()[1]),
+                 QString(reason).replace("<folder>", folder.path()));
         QCOMPARE(all().size(), std::size_t{1});
     }
 };

@@ -3,6 +3,7 @@
 
 #include "core/console.h"
 #include "core/database.h"
+#include "support/core/store_fixtures.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -10,8 +11,6 @@
 using namespace qm;
 
 namespace {
-
-const AdminCredentials kAdmin{"s3cret-Admin", "admin@example.test"};
 
 // The three stored rows in identifier order, as the read must give them back: a NULL, quotes,
 // a line break, an empty text and a value of 70,000 bytes.
@@ -27,7 +26,7 @@ std::vector<EmployeeRecord> expected_rows() {
                               {"phone_number", std::string(id == 2 ? "" : "(123) 456-7890")},
                               {"skills", std::move(skills)}};
     };
-    return {row(1, std::string("admin"), std::string(kAdmin.password), std::string("admin"),
+    return {row(1, std::string("admin"), std::string(test::kAdmin.password), std::string("admin"),
                 std::string("admin\n")),
             row(2, std::string("Bo"), std::string("pw"), std::string("Clerk\n"), std::string()),
             row(503, std::string("O'Hara \"Q\"; x"), Value{}, std::string("Cook"),
@@ -47,7 +46,7 @@ private slots:
         static int n = 0;
         m_path = m_dir.filePath(QStringLiteral("rows%1.db").arg(++n)).toStdString();
         TraceCapture quiet;
-        Database(m_path).create([] { return std::optional<AdminCredentials>(kAdmin); });
+        Database(m_path).create(test::admin_source());
         Database db(m_path);
         db.execute("INSERT INTO employees VALUES (503, 'O''Hara \"Q\"; x', NULL, 'Cook', "
                    "'12-345-6789', '1 Road', 'a@b.com', '(123) 456-7890', ?);",

@@ -91,11 +91,6 @@ bool ModalWindows::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-TempStore::TempStore() {
-    QDir(m_dir.path()).mkpath(QStringLiteral("database"));
-    m_db_path = m_dir.filePath(QStringLiteral("database/database.db"));
-}
-
 Harness::Harness(std::optional<AdminCredentials> admin)
     : m_context{gui::Installation::fixed(m_store.db_path(), std::move(admin)), &m_dialogs,
                 QString::fromLocal8Bit(qgetenv("QM_BUILD_DIR")) + QStringLiteral("/src"), false},

@@ -1,15 +1,16 @@
 #pragma once
 
-// Test fixtures: a real database file in a temporary folder, dialogs that tests answer, and a
-// main window built the way the program builds it.
+// The GUI tests' harness: dialogs that tests answer, and a main window built the way the program
+// builds it, on a real database file in a temporary folder.
 
 #include "core/console.h"
-#include "gui/shell/app.h"
 #include "gui/dialogs/dialogs.h"
+#include "gui/shell/app.h"
+#include "gui/shell/application.h"
 #include "gui/shell/main_window.h"
+#include "support/core/store_fixtures.h"
 
 #include <QAbstractButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <deque>
@@ -17,8 +18,6 @@
 #include <vector>
 
 namespace qm::test {
-
-inline const AdminCredentials kAdmin{"test-admin-secret", "admin@example.test"};
 
 // Records every error box and answers choosers from queues (a cancel when a queue is empty).
 // Each box and chooser really opens, as a modal window over its parent, and is dismissed once
@@ -54,19 +53,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-};
-
-// A temporary folder holding the database file at <dir>/database/database.db.
-class TempStore {
-public:
-    TempStore();
-    QString db_path() const { return m_db_path; }
-    QString dir() const { return m_dir.path(); }
-    std::string path() const { return m_db_path.toStdString(); }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_db_path;
 };
 
 // The program's main window on a temporary database, built as at start-up.

@@ -1,5 +1,6 @@
 #include "support/key_typing.h"
 
+#include <QWidget>
 #include <QtTest>
 
 namespace qm::test {
@@ -30,6 +31,18 @@ void type_keys(QWidget* widget, const QString& keys) {
         }
         }
     }
+}
+
+QList<QWidget*> tab_chain(QWidget* first, int count) {
+    QList<QWidget*> chain{first};
+    QWidget* w = first;
+    for (int i = 1; i < count; ++i) {
+        w = w->nextInFocusChain();
+        while (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisible())
+            w = w->nextInFocusChain();
+        chain << w;
+    }
+    return chain;
 }
 
 } // namespace qm::test

@@ -82,11 +82,4 @@ QString cell(QTreeView* view, int row, int column) {
     return view->model()->index(row, column).data().toString();
 }
 
-QStringList lines_of(const TraceCapture& capture) {
-    QStringList out;
-    for (const auto& l : capture.lines())
-        out << QString::fromStdString(l);
-    return out;
-}
-
 } // namespace qm::test::list

@@ -4,6 +4,7 @@
 // through the home menu, and clicks on table rows.
 
 #include "core/employee_record.h"
+#include "support/core/trace_lines.h"
 #include "support/gui_harness.h"
 
 #include <QTreeView>
@@ -42,6 +43,6 @@ void click_through_window(QWidget* widget, QPoint at = {});
 // The text a view shows in one cell.
 QString cell(QTreeView* view, int row, int column);
 
-QStringList lines_of(const TraceCapture& capture);
+using test::lines_of;
 
 } // namespace qm::test::list

@@ -2,13 +2,12 @@
 
 // Record files and stored rows for the export and import tests.
 
-#include "core/console.h"
 #include "core/employee_record.h"
+#include "support/core/trace_lines.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <QStringList>
 
 #include <cstdint>
 #include <string>
@@ -32,11 +31,5 @@ QList<qint64> stored_ids(Harness& h);
 RecordSet stored_rows(Harness& h);
 // Stores each record with its identifier, quietly.
 void store_records(Harness& h, const RecordSet& records);
-
-QStringList lines_of(const TraceCapture& capture);
-// How many captured lines begin with `prefix`.
-int count_lines(const TraceCapture& capture, const QString& prefix);
-// Whether any captured line contains `text`.
-bool any_line_contains(const TraceCapture& capture, const std::string& text);
 
 } // namespace qm::test

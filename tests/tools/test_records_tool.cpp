@@ -166,9 +166,9 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("no bytes") << QByteArray() << "the file is empty";
         QTest::newRow("version 6") << QByteArray("\x80\x06}.") << "version 6 at byte 0 is above 5";
-        QTest::newRow("an opcode that names code") << QByteArray("\x80\x04"
-                                                                 "claunch\n")
-                                                   << "unknown opcode 0x63 at byte 2";
+        QTest::newRow("0x63") << QByteArray("\x80\x04"
+                                            "claunch\n")
+                              << "unknown opcode 0x63 at byte 2";
     }
     void dump_of_an_unreadable_file() {
         QFETCH(QByteArray, content);

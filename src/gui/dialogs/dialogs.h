@@ -36,7 +36,7 @@ public:
     virtual ChooserResult save_record_file(QWidget* parent) = 0;
     // A file chosen in the save chooser has been written. The real dialogs remember its folder
     // as that of the last export; a choice that wrote nothing is not remembered.
-    virtual void record_file_written(const QString& path);
+    virtual void record_file_written(const QString&) {}
 
     // The open chooser for record files, titled and starting where the caller says.
     virtual ChooserResult open_record_file(QWidget* parent, const QString& title,
@@ -44,17 +44,6 @@ public:
 
     // Asks for the administrator's initial password (twice) and e-mail address.
     virtual std::optional<AdminCredentials> ask_admin_credentials(QWidget* parent) = 0;
-};
-
-// The real dialogs, shown with Qt's standard widgets.
-class QtDialogs : public Dialogs {
-public:
-    void show_error(QWidget* parent, const QString& title, const QString& text) override;
-    ChooserResult save_record_file(QWidget* parent) override;
-    void record_file_written(const QString& path) override;
-    ChooserResult open_record_file(QWidget* parent, const QString& title,
-                                   const QString& start_folder) override;
-    std::optional<AdminCredentials> ask_admin_credentials(QWidget* parent) override;
 };
 
 } // namespace qm::gui

@@ -1,14 +1,14 @@
 #include "gui/dialogs/record_dialog.h"
 
+#include "gui/shell/main_window.h"
+#include "gui/shell/style.h"
+#include "gui/shell/window_bindings.h"
 #include "gui/widgets/email_field.h"
 #include "gui/widgets/form_flags.h"
 #include "gui/widgets/line_entry.h"
-#include "gui/shell/main_window.h"
 #include "gui/widgets/phone_field.h"
 #include "gui/widgets/ssn_field.h"
-#include "gui/shell/style.h"
 #include "gui/widgets/text_box.h"
-#include "gui/shell/window_bindings.h"
 
 #include <QCloseEvent>
 #include <QLabel>

@@ -35,7 +35,6 @@ public:
     ResourceFolder& operator=(const ResourceFolder&) = delete;
 
     const QString& path() const { return m_path; }
-    bool is_unpacked() const { return m_unpacked != nullptr; }
 
     // Removes from `temp_folder` every unpack folder that provably belongs to a dead run of
     // this program: named quillmere-XXXXXX, a real folder of this user's that no one else may

@@ -1,17 +1,17 @@
 #include "gui/pages/add_data_page.h"
 
 #include "core/console.h"
-#include "gui/widgets/email_field.h"
 #include "gui/shell/footer_bar.h"
-#include "gui/widgets/form_flags.h"
-#include "gui/widgets/line_entry.h"
 #include "gui/shell/nav_bar.h"
 #include "gui/shell/navigation.h"
+#include "gui/shell/style.h"
+#include "gui/shell/window_bindings.h"
+#include "gui/widgets/email_field.h"
+#include "gui/widgets/form_flags.h"
+#include "gui/widgets/line_entry.h"
 #include "gui/widgets/phone_field.h"
 #include "gui/widgets/ssn_field.h"
-#include "gui/shell/style.h"
 #include "gui/widgets/text_box.h"
-#include "gui/shell/window_bindings.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -10,19 +10,15 @@
 #include "gui/shell/navigation.h"
 #include "gui/shell/quit_on_signals.h"
 #include "gui/shell/style.h"
+#include "gui/widgets/preview_view.h"
 #include "gui/widgets/record_table_model.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFile>
-#include <QHeaderView>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QScrollBar>
-#include <QStyle>
-#include <QStyleOptionViewItem>
-#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <climits>
@@ -91,106 +87,56 @@ private:
     std::unique_ptr<QProgressDialog> m_dialog;
 };
 
-// The height of an item showing one line of text, as the style draws `option`.
-int line_height(QStyleOptionViewItem option, const QWidget* view) {
-    option.features |= QStyleOptionViewItem::HasDisplay;
-    option.text = QStringLiteral("Xg");
-    return view->style()
-        ->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), view)
-        .height();
-}
-
-// Every preview row one line high, whatever its values hold: Qt's rows of one height take the
-// height of the first row, which is two lines when its position ends in a line break. A value
-// of several lines shows what fits of it in its row.
-class OneLineRows : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QStyleOptionViewItem item = option;
-        initStyleOption(&item, index);
-        return {QStyledItemDelegate::sizeHint(option, index).width(),
-                line_height(item, option.widget)};
-    }
-};
-
 } // namespace
-
-PreviewView::PreviewView(int visible_rows, QWidget* parent)
-    : QTreeView(parent), m_visible_rows(visible_rows) {
-    set_up_record_tree(this);
-    setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setItemDelegate(new OneLineRows(this));
-}
-
-QSize PreviewView::sizeHint() const {
-    // The height of one row of text as the style draws it, rows or not.
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    const int row_height = line_height(option, this);
-    const int frame = 2 * frameWidth();
-    // Room for the vertical scroll bar, whether shown yet or not: a file of more rows than the
-    // preview shows would otherwise take it from the last column and add a horizontal one.
-    const int bar = verticalScrollBar()->sizeHint().width();
-    return {header()->length() + bar + frame,
-            header()->sizeHint().height() + m_visible_rows * row_height + frame};
-}
-
-void PreviewView::mouseReleaseEvent(QMouseEvent* event) {
-    QTreeView::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton)
-        emit left_released();
-}
-
-void PreviewView::mouseDoubleClickEvent(QMouseEvent* event) {
-    QTreeView::mouseDoubleClickEvent(event);
-    if (event->button() == Qt::LeftButton)
-        emit double_clicked();
-}
-
-void PreviewView::focusInEvent(QFocusEvent* event) {
-    const bool had_current = currentIndex().isValid();
-    QTreeView::focusInEvent(event);
-    // The base view makes the first row current when it gains the focus without one; a row
-    // gets the focus here only by the user's choice.
-    if (!had_current && currentIndex().isValid())
-        selectionModel()->clearCurrentIndex();
-}
 
 ImportData::ImportData(MainWindow& window, EmployeeRecord user_info)
     : Page(window, std::move(user_info)) {
-    m_file_frame = make_frame(&window);
-    QFrame* top = make_frame(&window);
+    build_frames();
+    m_nav = new NavBar(window, this->user_info());
+    build_file_row();
+    build_preview();
+    build_buttons();
+    new Footer(window, QStringLiteral("Please Select a Valid File."));
+    place_frames();
+    set_traversal_order();
+}
+
+void ImportData::build_frames() {
+    m_file_frame = make_frame(&window());
+    m_top = make_frame(&window());
     m_button_frame = make_frame(m_file_frame);
     QGridLayout* file_grid = grid_of(m_file_frame);
     file_grid->setRowStretch(0, 1);
     file_grid->setRowStretch(2, 1);
     file_grid->setColumnStretch(0, 1);
     file_grid->setColumnStretch(1, 1);
-    grid_of(top)->setColumnStretch(1, 1);
+    grid_of(m_top)->setColumnStretch(1, 1);
     QGridLayout* button_grid = grid_of(m_button_frame);
     button_grid->setColumnStretch(0, 1);
     button_grid->setColumnStretch(2, 1);
+}
 
-    auto* nav = new NavBar(window, this->user_info());
-
+void ImportData::build_file_row() {
+    QGridLayout* file_grid = grid_of(m_file_frame);
     auto* title = new QLabel(QStringLiteral("Import File"), m_file_frame);
     title->setFont(times_font(30));
-    file_grid->addWidget(title, 0, 0, sticky("nw"));
+    file_grid->addWidget(title, 0, 0, Qt::AlignLeft | Qt::AlignTop);
     auto* prompt = new QLabel(QStringLiteral("Select a File:"), m_file_frame);
     prompt->setFont(times_font(20));
     prompt->setContentsMargins(0, 0, kLabelSpacing, 0);
-    file_grid->addWidget(prompt, 0, 2, sticky("ne"));
+    file_grid->addWidget(prompt, 0, 2, Qt::AlignRight | Qt::AlignTop);
     m_select_file = make_button(QStringLiteral("Select File"), m_file_frame);
-    file_grid->addWidget(m_select_file, 0, 3, sticky("ne"));
+    file_grid->addWidget(m_select_file, 0, 3, Qt::AlignRight | Qt::AlignTop);
     connect(m_select_file, &QPushButton::clicked, this, &ImportData::select_file);
+    // Placed in the row once a file has been previewed.
     m_path_label = make_label(QString(), m_file_frame);
     m_path_label->setFont(times_font(20));
     // The path lies between the title and the prompt and touches neither.
     m_path_label->setContentsMargins(kLabelSpacing, 0, kLabelSpacing, 0);
     m_path_label->hide();
+}
 
+void ImportData::build_preview() {
     // The preview's columns are the store's, taken once now.
     std::vector<std::string> columns;
     if (auto store = open_store(context()))
@@ -201,31 +147,40 @@ ImportData::ImportData(MainWindow& window, EmployeeRecord user_info)
     m_model = new RecordTableModel(std::move(columns), std::move(options), this);
     m_preview = new PreviewView(30, m_file_frame);
     m_preview->setModel(m_model);
-    file_grid->addWidget(m_preview, 1, 0, 1, 4, sticky("ew"));
+    // No horizontal alignment: the preview fills the width of the row's four columns.
+    grid_of(m_file_frame)->addWidget(m_preview, 1, 0, 1, 4, Qt::AlignVCenter);
     connect(m_preview, &PreviewView::left_released, this, [this] { tree_select(); });
     connect(m_preview, &PreviewView::double_clicked, this, &ImportData::open_detail);
     m_file_frame->installEventFilter(this);
+}
 
+void ImportData::build_buttons() {
+    MainWindow& window = this->window();
     m_back = make_button(QStringLiteral("Back"), m_button_frame);
     add_inner_spacing(m_back, 15, 10);
-    button_grid->addWidget(m_back, 0, 0);
+    grid_of(m_button_frame)->addWidget(m_back, 0, 0);
     connect(m_back, &QPushButton::clicked, &window,
-            [&window, who = this->user_info()] { show_home(window, who); });
+            [&window, who = user_info()] { show_home(window, who); });
+    // Placed beside "Back" once a file has been previewed whole.
     m_save = make_button(kSaveAll, m_button_frame);
     add_inner_spacing(m_save, 15, 10);
     m_save->hide();
     connect(m_save, &QPushButton::clicked, this, [this] { save_tree(m_save_scope); });
+}
 
-    new Footer(window, QStringLiteral("Please Select a Valid File."));
-
-    window.grid()->addWidget(top, 0, 0);
-    window.grid()->addWidget(m_file_frame, 1, 0, sticky(""));
-    file_grid->addWidget(m_button_frame, 2, 1, sticky("nw"));
-    button_grid->setContentsMargins(20, 10, 20, 15);
-    top->show();
+void ImportData::place_frames() {
+    window().grid()->addWidget(m_top, 0, 0);
+    // The file frame keeps its natural size, centred.
+    window().grid()->addWidget(m_file_frame, 1, 0, Qt::AlignCenter);
+    grid_of(m_file_frame)->addWidget(m_button_frame, 2, 1, Qt::AlignLeft | Qt::AlignTop);
+    grid_of(m_button_frame)->setContentsMargins(20, 10, 20, 15);
+    m_top->show();
     m_file_frame->show();
+}
+
+void ImportData::set_traversal_order() {
     // The file frame was created before the header bar, so its widgets come first.
-    set_tab_order({m_select_file, m_preview, m_back, m_save, nav->log_out_button()});
+    set_tab_order({m_select_file, m_preview, m_back, m_save, m_nav->log_out_button()});
 }
 
 Query* ImportData::dialog() const {
@@ -272,8 +227,7 @@ void ImportData::fill_preview() {
     for (const auto& field : rows->fields(0))
         if (std::find(columns.begin(), columns.end(), field) == columns.end())
             return;
-    for (int c = 0; c < m_preview->header()->count(); ++c)
-        m_preview->header()->resizeSection(c, 125);
+    m_preview->set_column_widths();
 
     // Filling stops at the first record whose last value is not a text.
     std::size_t shown = 0;
@@ -288,7 +242,7 @@ void ImportData::fill_preview() {
     m_save->show();
     m_path_label->setText(m_file_name);
     if (grid_of(m_file_frame)->indexOf(m_path_label) < 0)
-        grid_of(m_file_frame)->addWidget(m_path_label, 0, 1, sticky("nw"));
+        grid_of(m_file_frame)->addWidget(m_path_label, 0, 1, Qt::AlignLeft | Qt::AlignTop);
     m_path_label->show();
 }
 

@@ -7,7 +7,6 @@
 #include "gui/shell/page.h"
 
 #include <QPointer>
-#include <QTreeView>
 
 #include <cstddef>
 #include <optional>
@@ -18,32 +17,10 @@ class QPushButton;
 
 namespace qm::gui {
 
+class NavBar;
+class PreviewView;
 class Query;
 class RecordTableModel;
-
-// The preview table: the toolkit's own table look, several rows selectable with Shift and
-// Control, and signals that come after the view has handled the click.
-class PreviewView : public QTreeView {
-    Q_OBJECT
-public:
-    PreviewView(int visible_rows, QWidget* parent = nullptr);
-
-    // As wide as its columns and as high as the heading plus the visible rows.
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-signals:
-    void left_released();
-    void double_clicked();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-
-private:
-    int m_visible_rows;
-};
 
 class ImportData : public Page {
     Q_OBJECT
@@ -70,7 +47,6 @@ public:
     const QString& file_name() const { return m_file_name; }
     SaveScope save_scope() const { return m_save_scope; }
 
-    QFrame* file_frame() const { return m_file_frame; }
     QLabel* path_label() const { return m_path_label; }
     QPushButton* select_file_button() const { return m_select_file; }
     PreviewView* preview() const { return m_preview; }
@@ -84,6 +60,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void build_frames();
+    void build_file_row();
+    void build_preview();
+    void build_buttons();
+    void place_frames();
+    void set_traversal_order();
+
     std::optional<RecordRows> read_file() const;
     void fill_preview();
     void set_save(const QString& text, SaveScope scope);
@@ -92,6 +75,9 @@ private:
     SaveScope m_save_scope = SaveScope::All;
 
     QFrame* m_file_frame = nullptr;
+    // An empty frame in the header bar's row; the bar, created later, lies over it.
+    QFrame* m_top = nullptr;
+    NavBar* m_nav = nullptr;
     QFrame* m_button_frame = nullptr;
     QLabel* m_path_label = nullptr;
     QPushButton* m_select_file = nullptr;

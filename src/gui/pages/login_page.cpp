@@ -3,9 +3,9 @@
 #include "core/console.h"
 #include "core/database.h"
 #include "gui/shell/footer_bar.h"
-#include "gui/widgets/line_entry.h"
 #include "gui/shell/navigation.h"
 #include "gui/shell/style.h"
+#include "gui/widgets/line_entry.h"
 
 #include <QFontMetrics>
 #include <QLabel>

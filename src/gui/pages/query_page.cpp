@@ -13,6 +13,7 @@
 #include "gui/widgets/highlight_selection.h"
 #include "gui/widgets/line_entry.h"
 #include "gui/widgets/record_table_model.h"
+#include "gui/widgets/record_view.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -103,79 +104,97 @@ QueryData::QueryData(MainWindow& window, EmployeeRecord user_info)
     : Page(window, std::move(user_info)) {
     // The seeder's 501 committed inserts and the first fill take seconds on a real disk.
     const BusyCursor busy;
-    m_content = make_frame(&window);
-    m_content->setObjectName(QStringLiteral("query_content"));
-    auto* nav = new NavBar(window, this->user_info());
-    new Footer(window, QStringLiteral("Please Enter ALL Fields CORRECTLY in Order to Save Data."));
+    build_frames();
+    build_search_row();
+    build_table();
+    // A store whose first read failed leaves the page its bars alone: nothing of what follows
+    // is built or bound, so no action of the page ever runs without the table.
+    if (!has_table())
+        return;
+    create_rand_records(
+        QFile::encodeName(context().resource_folder).toStdString(),
+        [this] { return open_store(context()); }, std::filesystem::absolute(__FILE__).string());
+    build_scroll_bar();
+    build_buttons();
+    bind_actions();
+    place_frames();
+    set_traversal_order();
+}
 
+void QueryData::build_frames() {
+    m_content = make_frame(&window());
+    m_content->setObjectName(QStringLiteral("query_content"));
+    m_nav = new NavBar(window(), user_info());
+    new Footer(window(),
+               QStringLiteral("Please Enter ALL Fields CORRECTLY in Order to Save Data."));
     // The content frame keeps its natural size, so it has no spare room for its columns to
     // share; Qt would instead split the natural width between weighted columns, so none is set.
-    QGridLayout* content_grid = grid_of(m_content);
-    QFrame* search_frame = make_frame(m_content);
-    QFrame* results = make_frame(m_content);
+    m_search_frame = make_frame(m_content);
+    m_results = make_frame(m_content);
     m_buttons = make_frame(m_content);
-    QFrame* options = make_frame(search_frame);
-    QGridLayout* search_grid = grid_of(search_frame);
+    m_search_options = make_frame(m_search_frame);
+}
+
+void QueryData::build_search_row() {
+    QGridLayout* search_grid = grid_of(m_search_frame);
     search_grid->setColumnStretch(1, 1);
-    QGridLayout* options_grid = grid_of(options);
+    QGridLayout* options_grid = grid_of(m_search_options);
     options_grid->setColumnStretch(0, 1);
 
-    auto* search_label = new QLabel(QStringLiteral("Search"), search_frame);
+    auto* search_label = new QLabel(QStringLiteral("Search"), m_search_frame);
     search_label->setFont(times_font(35));
     search_label->setContentsMargins(0, 0, kLabelSpacing, 0);
-    search_grid->addWidget(search_label, 0, 0, sticky("w"));
-    m_search = new LineEntry(search_frame);
+    search_grid->addWidget(search_label, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    m_search = new LineEntry(m_search_frame);
     m_search->setFont(times_font(25));
     m_search->setMinimumWidth(QFontMetrics(m_search->font()).horizontalAdvance(QLatin1Char('0')) *
                               20);
-    m_search->installEventFilter(this);
-    search_grid->addWidget(m_search, 0, 1, sticky("w"));
-    auto* by_label = new QLabel(QStringLiteral("Search By: "), options);
-    options_grid->addWidget(by_label, 0, 0, sticky("e"));
-    m_search_field = new QComboBox(options);
+    search_grid->addWidget(m_search, 0, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    auto* by_label = new QLabel(QStringLiteral("Search By: "), m_search_options);
+    options_grid->addWidget(by_label, 0, 0, Qt::AlignRight | Qt::AlignVCenter);
+    m_search_field = new QComboBox(m_search_options);
     for (std::string_view field : kSearchableFields)
         m_search_field->addItem(
             QString::fromUtf8(field.data(), static_cast<qsizetype>(field.size())));
     m_search_field->setCurrentIndex(-1);
-    options_grid->addWidget(m_search_field, 0, 1, sticky("e"));
+    options_grid->addWidget(m_search_field, 0, 1, Qt::AlignRight | Qt::AlignVCenter);
+}
 
+std::optional<std::vector<std::string>> QueryData::table_columns() const {
     // The table's columns are those of the first stored record, taken once, now.
-    std::vector<std::string> columns;
-    {
-        auto store = open_store(context());
-        if (!store)
-            return;
-        auto fields = store->first_record_fields();
-        if (!fields)
-            return;
-        columns = std::move(*fields);
-    }
+    auto store = open_store(context());
+    if (!store)
+        return std::nullopt;
+    auto columns = store->first_record_fields();
     // An empty store has no first record; its table gets the store's nine columns, which the
     // seeder's records are about to fill.
-    if (columns.empty())
-        columns.assign(kColumns.begin(), kColumns.end());
-    m_tree = new RecordView(kTableRows, results);
+    if (columns && columns->empty())
+        columns->assign(kColumns.begin(), kColumns.end());
+    return columns;
+}
+
+void QueryData::build_table() {
+    std::optional<std::vector<std::string>> columns = table_columns();
+    if (!columns)
+        return;
+    m_tree = new RecordView(kTableRows, m_results);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tree->setItemDelegate(new InsetTextDelegate(m_tree->itemDelegate(), m_tree));
-    m_model = new RecordTableModel(std::move(columns), {{"password", "ssn"}, true}, m_tree);
+    m_model = new RecordTableModel(std::move(*columns), {{"password", "ssn"}, true}, m_tree);
     m_tree->setModel(m_model);
-    m_tree->viewport()->installEventFilter(this);
-    window.installEventFilter(this);
-    grid_of(results)->addWidget(m_tree, 0, 0, sticky(""));
-    grid_of(results)->setColumnStretch(0, 1);
+    // The table keeps its natural size, centred in its cell.
+    grid_of(m_results)->addWidget(m_tree, 0, 0, Qt::AlignCenter);
+    grid_of(m_results)->setColumnStretch(0, 1);
+}
 
-    create_rand_records(
-        QFile::encodeName(context().resource_folder).toStdString(),
-        [this] { return open_store(context()); }, std::filesystem::absolute(__FILE__).string());
-
-    m_content->installEventFilter(this);
-
-    m_scroll = new QScrollBar(Qt::Vertical, results);
+void QueryData::build_scroll_bar() {
+    m_scroll = new QScrollBar(Qt::Vertical, m_results);
     m_scroll->setFocusPolicy(Qt::NoFocus);
-    m_tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     link_scroll_bar(m_scroll, m_tree->verticalScrollBar());
-    grid_of(results)->addWidget(m_scroll, 0, 1);
+    grid_of(m_results)->addWidget(m_scroll, 0, 1);
+}
 
+void QueryData::build_buttons() {
     m_delete = add_button(QStringLiteral("Delete"), 3);
     m_delete->hide();
     connect(m_delete, &QPushButton::clicked, this, &QueryData::delete_option);
@@ -184,22 +203,37 @@ QueryData::QueryData(MainWindow& window, EmployeeRecord user_info)
 
     update_tree(Refill::Plain);
 
+    MainWindow& window = this->window();
     m_back = add_button(QStringLiteral("Back"), 0);
     connect(m_back, &QPushButton::clicked, &window,
-            [&window, who = this->user_info()] { show_home(window, who); });
+            [&window, who = user_info()] { show_home(window, who); });
     m_reverse = add_button(QStringLiteral("Reverse"), 2);
     connect(m_reverse, &QPushButton::clicked, this, &QueryData::reverse);
+}
 
+void QueryData::bind_actions() {
+    m_search->installEventFilter(this);
+    m_tree->viewport()->installEventFilter(this);
+    window().installEventFilter(this);
+    m_content->installEventFilter(this);
+}
+
+void QueryData::place_frames() {
     // The options frame fills the entry's cell; the entry, created later, lies over its left end.
-    search_grid->addWidget(options, 0, 1);
-    content_grid->addWidget(search_frame, 0, 0);
-    content_grid->addWidget(results, 1, 0, sticky(""));
+    grid_of(m_search_frame)->addWidget(m_search_options, 0, 1);
+    QGridLayout* content_grid = grid_of(m_content);
+    content_grid->addWidget(m_search_frame, 0, 0);
+    // The results, the buttons and the content frame keep their natural size, centred.
+    content_grid->addWidget(m_results, 1, 0, Qt::AlignCenter);
     grid_of(m_buttons)->setContentsMargins(20, 10, 20, 15);
-    content_grid->addWidget(m_buttons, 2, 0, sticky(""));
-    window.grid()->addWidget(m_content, 1, 0, sticky(""));
+    content_grid->addWidget(m_buttons, 2, 0, Qt::AlignCenter);
+    window().grid()->addWidget(m_content, 1, 0, Qt::AlignCenter);
     m_content->show();
+}
+
+void QueryData::set_traversal_order() {
     set_tab_order({m_search, m_search_field, m_tree, m_delete, m_export, m_back, m_reverse,
-                   nav->log_out_button()});
+                   m_nav->log_out_button()});
 }
 
 QPushButton* QueryData::add_button(const QString& text, int column) {
@@ -224,8 +258,6 @@ bool QueryData::read_rows(const std::function<void(RecordRows&)>& visit) {
 }
 
 void QueryData::update_tree(Refill kind) {
-    if (!m_model)
-        return;
     const BusyCursor busy;
     std::optional<RecordRows> rows = get_data_for_tree();
     if (!rows)
@@ -243,8 +275,6 @@ void QueryData::update_tree(Refill kind) {
 }
 
 RecordSet QueryData::tree_select() {
-    if (!m_model)
-        return {};
     const QModelIndex focus = m_tree->currentIndex();
     if (!focus.isValid())
         return {};
@@ -299,8 +329,6 @@ void QueryData::show_selection_state(RowSubset selected) {
 }
 
 void QueryData::unfocus_tree() {
-    if (!m_model)
-        return;
     m_tree->highlight()->clear_all();
     set_export(QStringLiteral("Export All"), std::nullopt);
     m_delete->hide();
@@ -323,8 +351,6 @@ void QueryData::delete_option() {
 }
 
 void QueryData::search() {
-    if (!m_model)
-        return;
     const BusyCursor busy;
     const std::string text = m_search->text().toStdString();
     std::optional<std::string> field;
@@ -425,7 +451,7 @@ void QueryData::export_pressed() {
 
 bool QueryData::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (m_tree && watched == m_tree->viewport()) {
+    if (watched == m_tree->viewport()) {
         const bool left =
             (type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick) &&
             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;

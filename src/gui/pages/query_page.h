@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QComboBox;
@@ -23,6 +24,7 @@ class QScrollBar;
 
 namespace qm::gui {
 
+class NavBar;
 class Query;
 class RecordTableModel;
 class RecordView;
@@ -31,6 +33,11 @@ class QueryData : public Page {
     Q_OBJECT
 public:
     QueryData(MainWindow& window, EmployeeRecord user_info);
+
+    // Whether the store's first read succeeded, giving the page its table. Without it the page
+    // shows its bars alone and binds none of its actions: every operation below is for a page
+    // that has its table.
+    bool has_table() const { return m_model != nullptr; }
 
     // A plain refill comes from the page's own actions; an event refill from the main window
     // becoming active again, and it also hides "Delete".
@@ -78,6 +85,21 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void build_frames();
+    void build_search_row();
+    // The columns of the first stored record, or the store's own when it holds none; nullopt
+    // when the store cannot be read.
+    std::optional<std::vector<std::string>> table_columns() const;
+    // The table, when the store's columns can be read.
+    void build_table();
+    void build_scroll_bar();
+    void build_buttons();
+    // The search entry's keys, the table's clicks, the pointer leaving the content and the
+    // window's activation.
+    void bind_actions();
+    void place_frames();
+    void set_traversal_order();
+
     // Whether the table's row shows that employee's identifier.
     bool shows_employee(int row, const EmployeeRecord& record) const;
     void set_export(const QString& text, std::optional<RowSubset> rows);
@@ -93,6 +115,11 @@ private:
     bool m_chooser_took_activation = false;
 
     QFrame* m_content = nullptr;
+    NavBar* m_nav = nullptr;
+    QFrame* m_search_frame = nullptr;
+    // The "Search By" label and menu, lying in the search entry's cell.
+    QFrame* m_search_options = nullptr;
+    QFrame* m_results = nullptr;
     QFrame* m_buttons = nullptr;
     QLineEdit* m_search = nullptr;
     QComboBox* m_search_field = nullptr;

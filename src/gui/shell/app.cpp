@@ -1,12 +1,13 @@
 #include "gui/shell/app.h"
 
 #include "core/console.h"
-#include "gui/dialogs/dialogs.h"
-#include "gui/shell/display_check.h"
+#include "gui/dialogs/qt_dialogs.h"
+#include "gui/files/resource_folder.h"
 #include "gui/pages/login_page.h"
+#include "gui/shell/application.h"
+#include "gui/shell/display_check.h"
 #include "gui/shell/main_window.h"
 #include "gui/shell/quit_on_signals.h"
-#include "gui/files/resource_folder.h"
 #include "gui/shell/style.h"
 #include "gui/shell/window_bindings.h"
 
@@ -19,44 +20,6 @@
 #include <filesystem>
 
 namespace qm::gui {
-
-namespace {
-
-// The icon rendered at build time at every size the program carries.
-QIcon program_icon() {
-    QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/quillmere/icons/%1.png").arg(size), QSize(size, size));
-    return icon;
-}
-
-} // namespace
-
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
-    setApplicationName(QStringLiteral("quillmere"));
-    use_program_style();
-    // Desktops match the windows to quillmere.desktop; every window carries the icon.
-    setDesktopFileName(QStringLiteral("quillmere"));
-    setWindowIcon(program_icon());
-}
-
-bool Application::notify(QObject* receiver, QEvent* event) {
-    const QEvent::Type type = event->type();
-    QPointer<QObject> alive(receiver);
-    bool result = false;
-    try {
-        result = QApplication::notify(receiver, event);
-        if (WindowBindings::is_bindable(type) && alive && receiver->isWidgetType()) {
-            auto* widget = static_cast<QWidget*>(receiver);
-            if (auto* bindings = WindowBindings::find(widget->window()))
-                bindings->run(event);
-        }
-    } catch (const std::exception& e) {
-        // A failing handler is abandoned; the event loop goes on.
-        trace({"Event handler failed:", e.what()});
-    }
-    return result;
-}
 
 App::App(MainWindow& window) {
     trace({"app", std::filesystem::absolute(__FILE__).string()});

@@ -4,8 +4,8 @@
 #include "gui/pages/home_page.h"
 #include "gui/pages/import_data_page.h"
 #include "gui/pages/login_page.h"
-#include "gui/shell/main_window.h"
 #include "gui/pages/query_page.h"
+#include "gui/shell/main_window.h"
 
 namespace qm::gui {
 

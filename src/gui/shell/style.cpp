@@ -33,28 +33,6 @@ QFont times_font(int size, bool underline) {
     return font;
 }
 
-Qt::Alignment sticky(std::string_view sides) {
-    const bool n = sides.find('n') != std::string_view::npos;
-    const bool s = sides.find('s') != std::string_view::npos;
-    const bool e = sides.find('e') != std::string_view::npos;
-    const bool w = sides.find('w') != std::string_view::npos;
-    Qt::Alignment a;
-    // A side pair left out entirely centres the widget on that axis; both sides fill it.
-    if (e && !w)
-        a |= Qt::AlignRight;
-    else if (w && !e)
-        a |= Qt::AlignLeft;
-    else if (!e && !w)
-        a |= Qt::AlignHCenter;
-    if (n && !s)
-        a |= Qt::AlignTop;
-    else if (s && !n)
-        a |= Qt::AlignBottom;
-    else if (!n && !s)
-        a |= Qt::AlignVCenter;
-    return a;
-}
-
 QFrame* make_frame(QWidget* parent, Fill fill) {
     auto* frame = new QFrame(parent);
     // Set explicitly, so the main window's colour does not pass down to the frame.

@@ -1,6 +1,6 @@
 #pragma once
 
-// The program's look: its fonts, colours, frames and grid placement helpers.
+// The program's look: its fonts, colours, frames and grid helpers.
 
 #include <QColor>
 #include <QFont>
@@ -9,7 +9,6 @@
 #include <QString>
 
 #include <initializer_list>
-#include <string_view>
 
 class QLabel;
 class QLineEdit;
@@ -21,9 +20,6 @@ inline const QColor kBackground{"#7d8f91"};
 
 // "Times" at the given size, optionally underlined.
 QFont times_font(int size, bool underline = false);
-
-// How a widget sits in its grid cell, named by the sides it sticks to ("ew", "nsew", "w", "").
-Qt::Alignment sticky(std::string_view sides);
 
 enum class Fill { Default, Background };
 
@@ -50,7 +46,7 @@ inline constexpr int kLabelSpacing = 10;
 QLabel* make_label(const QString& text, QWidget* parent);
 
 // A form's field label in "Times 20", keeping kLabelSpacing free on its right, so that a label
-// stuck west in its column never touches the input in the next one.
+// aligned left in its column never touches the input in the next one.
 QLabel* make_field_label(const QString& text, QWidget* parent);
 
 // Makes a single-line entry show one "*" per character (the program's style draws them).

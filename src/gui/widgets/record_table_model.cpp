@@ -1,12 +1,6 @@
 #include "gui/widgets/record_table_model.h"
 
 #include "core/search.h"
-#include "gui/widgets/highlight_selection.h"
-
-#include <QFocusEvent>
-#include <QHeaderView>
-#include <QInputEvent>
-#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <climits>
@@ -23,15 +17,6 @@ QString text_of(const ValueView& value) {
         return QString::number(*n);
     return {};
 }
-
-// Every row the same fixed height.
-class RowHeightDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), RecordView::kRowHeight};
-    }
-};
 
 } // namespace
 
@@ -121,97 +106,6 @@ QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, 
         section >= columnCount())
         return {};
     return QString::fromStdString(m_columns[static_cast<std::size_t>(section)]);
-}
-
-void set_up_record_tree(QTreeView* view) {
-    view->setUniformRowHeights(true);
-    view->setRootIsDecorated(false);
-    view->setItemsExpandable(false);
-    view->setAllColumnsShowFocus(true);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->header()->setSectionsMovable(false);
-    view->header()->setStretchLastSection(false);
-    // The view's size follows its columns.
-    QObject::connect(view->header(), &QHeaderView::sectionResized, view,
-                     [view] { view->updateGeometry(); });
-    QObject::connect(view->header(), &QHeaderView::sectionCountChanged, view,
-                     [view] { view->updateGeometry(); });
-}
-
-RecordView::RecordView(int visible_rows, QWidget* parent)
-    : QTreeView(parent), m_visible_rows(visible_rows) {
-    set_up_record_tree(this);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setItemDelegate(new RowHeightDelegate(this));
-}
-
-void RecordView::setModel(QAbstractItemModel* model) {
-    QTreeView::setModel(model);
-    QItemSelectionModel* plain = selectionModel();
-    m_highlight = model ? new HighlightSelection(model, this) : nullptr;
-    setSelectionModel(m_highlight);
-    delete plain;
-    if (m_highlight)
-        connect(m_highlight, &HighlightSelection::highlight_changed, viewport(),
-                qOverload<>(&QWidget::update));
-}
-
-void RecordView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
-                         const QModelIndex& index) const {
-    if (!m_highlight || !m_highlight->is_highlighted(index.row())) {
-        QTreeView::drawRow(painter, option, index);
-        return;
-    }
-    // Every cell of the row starts from this state.
-    QStyleOptionViewItem selected = option;
-    selected.state |= QStyle::State_Selected;
-    QTreeView::drawRow(painter, selected, index);
-}
-
-QItemSelectionModel::SelectionFlags RecordView::selectionCommand(const QModelIndex& index,
-                                                                 const QEvent* event) const {
-    // A highlighted row is answered as Qt answers for a row it holds selected: a press on it
-    // changes nothing yet, and Control with the release or a key deselects it.
-    if (event && selectionMode() == SingleSelection && m_highlight && index.isValid() &&
-        m_highlight->is_highlighted(index.row())) {
-        const bool control =
-            event->isInputEvent() &&
-            (static_cast<const QInputEvent*>(event)->modifiers() & Qt::ControlModifier);
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            return QItemSelectionModel::NoUpdate;
-        case QEvent::MouseButtonRelease:
-        case QEvent::KeyPress:
-            if (control)
-                return QItemSelectionModel::Deselect | QItemSelectionModel::Rows;
-            break;
-        default:
-            break;
-        }
-    }
-    return QTreeView::selectionCommand(index, event);
-}
-
-void RecordView::set_column_widths() {
-    // Also the width of the sections a later model reset makes, so the widths stay.
-    header()->setDefaultSectionSize(kColumnWidth);
-    for (int i = 0; i < header()->count(); ++i)
-        header()->resizeSection(i, kColumnWidth);
-}
-
-QSize RecordView::sizeHint() const {
-    return {header()->length(), header()->sizeHint().height() + m_visible_rows * kRowHeight};
-}
-
-void RecordView::focusInEvent(QFocusEvent* event) {
-    const bool had_current = currentIndex().isValid();
-    QTreeView::focusInEvent(event);
-    // The base view makes the first row current when it gains the focus without one; a row
-    // becomes current here only by the user's choice.
-    if (!had_current && currentIndex().isValid())
-        selectionModel()->clearCurrentIndex();
 }
 
 } // namespace qm::gui

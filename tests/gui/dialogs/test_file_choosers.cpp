@@ -1,10 +1,11 @@
 // The program's own record-file choosers, driven while they are open, and the folder the save
 // chooser starts in after exports that were written or failed.
 
-#include "support/file_size_limit.h"
+#include "support/core/file_size_limit.h"
 #include "support/gui_harness.h"
 #include "support/record_fixtures.h"
 
+#include "gui/dialogs/qt_dialogs.h"
 #include "gui/files/record_export.h"
 
 #include <QDir>

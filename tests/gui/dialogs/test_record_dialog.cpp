@@ -6,15 +6,16 @@
 #include "support/key_typing.h"
 #include "support/list_page_fixtures.h"
 
+#include "gui/dialogs/record_dialog.h"
+#include "gui/pages/query_page.h"
+#include "gui/shell/style.h"
 #include "gui/widgets/email_field.h"
 #include "gui/widgets/line_entry.h"
 #include "gui/widgets/masked_field.h"
 #include "gui/widgets/phone_field.h"
-#include "gui/pages/query_page.h"
-#include "gui/dialogs/record_dialog.h"
 #include "gui/widgets/record_table_model.h"
+#include "gui/widgets/record_view.h"
 #include "gui/widgets/ssn_field.h"
-#include "gui/shell/style.h"
 #include "gui/widgets/text_box.h"
 
 #include <QGridLayout>

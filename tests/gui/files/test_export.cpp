@@ -1,7 +1,7 @@
 // Export from the record list page, read back with the codec and imported through the import
 // page; and failed exports, which must leave files and buttons as they were.
 
-#include "support/file_size_limit.h"
+#include "support/core/file_size_limit.h"
 #include "support/gui_harness.h"
 #include "support/list_page_fixtures.h"
 #include "support/record_fixtures.h"
@@ -10,7 +10,7 @@
 #include "gui/pages/home_page.h"
 #include "gui/pages/import_data_page.h"
 #include "gui/pages/query_page.h"
-#include "gui/widgets/record_table_model.h"
+#include "gui/widgets/record_view.h"
 
 #include <QDir>
 #include <QLineEdit>

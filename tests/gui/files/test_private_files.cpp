@@ -79,7 +79,7 @@ std::map<QString, int> write_everything(const Layout& at, int mask) {
         return {};
     installation.prepare_location();
     const std::string db_path = QFile::encodeName(at.database).toStdString();
-    Database(db_path).create([] { return std::optional(test::kAdmin); });
+    Database(db_path).create(test::admin_source());
 
     std::map<QString, int> modes;
     {

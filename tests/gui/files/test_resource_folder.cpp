@@ -149,8 +149,10 @@ private slots:
         QString live_path;
         {
             ResourceFolder live(embedded_root());
-            QVERIFY(live.is_unpacked());
             live_path = live.path();
+            // Unpacked into a folder of its own in the temporary folder.
+            QCOMPARE(QFileInfo(live_path).absolutePath(), m_temp);
+            QVERIFY(QFileInfo(live_path).fileName().startsWith("quillmere-"));
             QVERIFY(!QFileInfo::exists(dead));
             QDir unpacked(live_path);
             QCOMPARE(unpacked.entryList(QDir::Files | QDir::Hidden, QDir::Name),

@@ -1,20 +1,21 @@
 // The Add Data page end to end on a real database file: when its button is offered, what it
 // stores, Cancel and Log Out, the flags line and the error boxes.
 
+#include "support/core/trace_lines.h"
 #include "support/edit_actions.h"
 #include "support/gui_harness.h"
 #include "support/key_typing.h"
 
 #include "gui/pages/add_data_page.h"
-#include "gui/widgets/email_field.h"
 #include "gui/pages/home_page.h"
-#include "gui/widgets/line_entry.h"
 #include "gui/pages/login_page.h"
+#include "gui/shell/style.h"
+#include "gui/shell/window_bindings.h"
+#include "gui/widgets/email_field.h"
+#include "gui/widgets/line_entry.h"
 #include "gui/widgets/phone_field.h"
 #include "gui/widgets/ssn_field.h"
-#include "gui/shell/style.h"
 #include "gui/widgets/text_box.h"
-#include "gui/shell/window_bindings.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -26,6 +27,8 @@
 using namespace qm;
 using namespace qm::gui;
 using qm::test::Harness;
+using qm::test::lines_of;
+using qm::test::tab_chain;
 using qm::test::type_keys;
 
 namespace {
@@ -85,13 +88,6 @@ bool offered(AddData* page) {
 RecordSet stored(Harness& h) {
     Database store(h.store().path());
     return store.select_all().value_or(RecordSet{});
-}
-
-QStringList lines_of(const TraceCapture& capture) {
-    QStringList out;
-    for (const auto& l : capture.lines())
-        out << QString::fromStdString(l);
-    return out;
 }
 
 const QString kNoFlags = "{\"ssn\":false,\"email\":false,\"phone_number\":false}";
@@ -156,18 +152,12 @@ private slots:
         AddData* page = open_add_data(h);
         fill(page, Entry{});
         QVERIFY(offered(page));
-        QList<QWidget*> chain{page->inputs().name};
-        for (int i = 0; i < 11; ++i) {
-            QWidget* w = chain.last()->nextInFocusChain();
-            while (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisible())
-                w = w->nextInFocusChain();
-            chain << w;
-        }
-        QCOMPARE(chain, (QList<QWidget*>{
-                            page->inputs().name, page->inputs().password, page->inputs().position,
-                            page->inputs().ssn, page->inputs().home_address, page->inputs().email,
-                            page->inputs().phone, page->inputs().skills, page->cancel_button(),
-                            page->add_data_button(), h.button("Log Out"), page->inputs().name}));
+        QCOMPARE(
+            tab_chain(page->inputs().name, 12),
+            (QList<QWidget*>{page->inputs().name, page->inputs().password, page->inputs().position,
+                             page->inputs().ssn, page->inputs().home_address, page->inputs().email,
+                             page->inputs().phone, page->inputs().skills, page->cancel_button(),
+                             page->add_data_button(), h.button("Log Out"), page->inputs().name}));
     }
 
     void button_offered_only_for_a_valid_form_data() {

@@ -1,6 +1,6 @@
 // The import page: preview, selection and the Save button, saving, and its failure handling.
 
-#include "support/file_size_limit.h"
+#include "support/core/file_size_limit.h"
 #include "support/gui_harness.h"
 #include "support/record_fixtures.h"
 
@@ -8,6 +8,7 @@
 #include "gui/dialogs/record_dialog.h"
 #include "gui/pages/import_data_page.h"
 #include "gui/widgets/line_entry.h"
+#include "gui/widgets/preview_view.h"
 #include "gui/widgets/record_table_model.h"
 
 #include <QDir>

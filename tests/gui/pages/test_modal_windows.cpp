@@ -12,7 +12,9 @@
 #include "gui/pages/import_data_page.h"
 #include "gui/pages/query_page.h"
 #include "gui/widgets/highlight_selection.h"
+#include "gui/widgets/preview_view.h"
 #include "gui/widgets/record_table_model.h"
+#include "gui/widgets/record_view.h"
 
 #include <QComboBox>
 #include <QCursor>

@@ -6,10 +6,12 @@
 
 #include "core/search.h"
 #include "gui/dialogs/record_dialog.h"
+#include "gui/files/installation.h"
 #include "gui/pages/home_page.h"
 #include "gui/pages/query_page.h"
 #include "gui/widgets/highlight_selection.h"
 #include "gui/widgets/record_table_model.h"
+#include "gui/widgets/record_view.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -648,6 +650,53 @@ private slots:
         QTest::mouseClick(page->reverse_button(), Qt::LeftButton);
         QCOMPARE(page->model()->rowCount(), 0);
         QCOMPARE(page->model()->columnCount(), 9);
+    }
+
+    // A store the page cannot read at its first read leaves it its bars alone: no table, no
+    // buttons, and nothing the user does on it reads the store again.
+    void unreadable_store_leaves_the_page_bare_data() {
+        QTest::addColumn<QString>("store");
+        QTest::addColumn<QString>("report");
+        QTest::newRow("cannot be opened") << "missing/database.db"
+                                          << "Something went wrong connecting to database. ";
+        QTest::newRow("not a database")
+            << "text.db"
+            << "Something went wrong getting all employees from database ";
+    }
+    void unreadable_store_leaves_the_page_bare() {
+        QFETCH(QString, store);
+        QFETCH(QString, report);
+        Harness h;
+        h.start();
+        h.sign_in_as_admin();
+        const QString path = h.store().dir() + "/" + store;
+        if (store == "text.db") {
+            QFile text(path);
+            QVERIFY(text.open(QIODevice::WriteOnly));
+            text.write(QByteArray(200, 'x'));
+        }
+        h.context().installation = Installation::fixed(path, qm::test::kAdmin);
+        TraceCapture trace;
+        QTest::mouseClick(h.page<Home>()->query_button(), Qt::LeftButton);
+        auto* page = h.page<QueryData>();
+        QVERIFY(page);
+        const QStringList built = lines_of(trace);
+        QCOMPARE(built.size(), 1);
+        QVERIFY2(built.first().startsWith(report), qPrintable(built.first()));
+
+        QVERIFY(!page->has_table());
+        QVERIFY(!page->tree() && !page->model());
+        QVERIFY(!page->content_frame()->isVisible());
+        for (const char* text : {"Back", "Reverse", "Delete", "Export All"})
+            QVERIFY2(!h.button(text), text);
+        QVERIFY(h.button("Log Out"));
+
+        // Keys in the search entry and the window's activation, which search and refill a
+        // page with its table, reach nothing here.
+        QTest::keyClicks(page->search_entry(), "manager");
+        reactivate(h);
+        h.flush();
+        QCOMPARE(lines_of(trace), built);
     }
 };
 

@@ -12,6 +12,7 @@
 #include "gui/pages/query_page.h"
 #include "gui/widgets/highlight_selection.h"
 #include "gui/widgets/record_table_model.h"
+#include "gui/widgets/record_view.h"
 
 #include <QCursor>
 #include <QGuiApplication>

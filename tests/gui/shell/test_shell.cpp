@@ -1,16 +1,19 @@
 // The signed-in shell: login page, home menu, header bar, Log Out and the window's settings.
 
+#include "gui/dialogs/qt_dialogs.h"
 #include "support/gui_harness.h"
+#include "support/key_typing.h"
 #include "support/list_page_fixtures.h"
 
 #include "support/record_fixtures.h"
 
+#include "gui/dialogs/record_dialog.h"
 #include "gui/pages/add_data_page.h"
 #include "gui/pages/home_page.h"
 #include "gui/pages/import_data_page.h"
-#include "gui/widgets/line_entry.h"
 #include "gui/pages/login_page.h"
-#include "gui/dialogs/record_dialog.h"
+#include "gui/widgets/line_entry.h"
+#include "gui/widgets/preview_view.h"
 #include "gui/widgets/record_table_model.h"
 
 #include <QDialog>
@@ -23,34 +26,16 @@
 using namespace qm;
 using namespace qm::gui;
 using qm::test::Harness;
+using qm::test::lines_of;
+using qm::test::tab_chain;
 
 namespace {
-
-QStringList lines_of(const TraceCapture& capture) {
-    QStringList out;
-    for (const auto& l : capture.lines())
-        out << QString::fromStdString(l);
-    return out;
-}
 
 bool shows_label(QWidget* window, const QString& text) {
     for (auto* label : window->findChildren<QLabel*>())
         if (label->text() == text && label->isVisible())
             return true;
     return false;
-}
-
-// The widgets Tab visits from `first`, until it comes back to it.
-QList<QWidget*> tab_chain(QWidget* first, int count) {
-    QList<QWidget*> chain{first};
-    QWidget* w = first;
-    for (int i = 1; i < count; ++i) {
-        w = w->nextInFocusChain();
-        while (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisible())
-            w = w->nextInFocusChain();
-        chain << w;
-    }
-    return chain;
 }
 
 // Whether the label shows its text as it stands, not as markup: its text and room for every
@@ -153,12 +138,11 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::newRow("wrong password") << "admin"
                                         << "nope";
-        QTest::newRow("password in other case") << "admin"
-                                                << "TEST-ADMIN-SECRET";
+        const QString password = QString::fromStdString(qm::test::kAdmin.password);
+        QTest::newRow("password in other case") << "admin" << password.toUpper();
         QTest::newRow("empty name and password") << ""
                                                  << "";
-        QTest::newRow("name with spaces") << " admin "
-                                          << "test-admin-secret";
+        QTest::newRow("name with spaces") << " admin " << password;
     }
     void failed_sign_in() {
         QFETCH(QString, name);

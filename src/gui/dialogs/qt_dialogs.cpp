@@ -1,4 +1,4 @@
-#include "gui/dialogs/dialogs.h"
+#include "gui/dialogs/qt_dialogs.h"
 
 #include "gui/files/user_state.h"
 #include "gui/shell/style.h"
@@ -61,8 +61,6 @@ ChooserResult QtDialogs::save_record_file(QWidget* parent) {
         result.path = with_record_suffix(result.path);
     return result;
 }
-
-void Dialogs::record_file_written(const QString&) {}
 
 void QtDialogs::record_file_written(const QString& path) {
     user_state::remember_export_folder(QFileInfo(path).absolutePath());

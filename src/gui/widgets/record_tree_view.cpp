@@ -1,0 +1,51 @@
+#include "gui/widgets/record_tree_view.h"
+
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QScrollBar>
+
+namespace qm::gui {
+
+RecordTreeView::RecordTreeView(int visible_rows, QWidget* parent)
+    : QTreeView(parent), m_visible_rows(visible_rows) {
+    setUniformRowHeights(true);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setAllColumnsShowFocus(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    header()->setSectionsMovable(false);
+    header()->setStretchLastSection(false);
+    // The view's size follows its columns.
+    connect(header(), &QHeaderView::sectionResized, this, [this] { updateGeometry(); });
+    connect(header(), &QHeaderView::sectionCountChanged, this, [this] { updateGeometry(); });
+}
+
+void RecordTreeView::set_column_widths() {
+    // Also the width of the sections a later model reset makes, so the widths stay.
+    header()->setDefaultSectionSize(kColumnWidth);
+    for (int i = 0; i < header()->count(); ++i)
+        header()->resizeSection(i, kColumnWidth);
+}
+
+QSize RecordTreeView::sizeHint() const {
+    const int frame = 2 * frameWidth();
+    // Room for the vertical scroll bar, whether shown yet or not: a table of more rows than the
+    // view shows would otherwise take it from the last column and add a horizontal one.
+    const int bar = verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
+                        ? 0
+                        : verticalScrollBar()->sizeHint().width();
+    return {header()->length() + bar + frame,
+            header()->sizeHint().height() + m_visible_rows * row_height() + frame};
+}
+
+void RecordTreeView::focusInEvent(QFocusEvent* event) {
+    const bool had_current = currentIndex().isValid();
+    QTreeView::focusInEvent(event);
+    // The base view makes the first row current when it gains the focus without one; a row
+    // becomes current here only by the user's choice.
+    if (!had_current && currentIndex().isValid())
+        selectionModel()->clearCurrentIndex();
+}
+
+} // namespace qm::gui

@@ -13,8 +13,8 @@
 #include "gui/pages/import_data_page.h"
 #include "gui/pages/login_page.h"
 #include "gui/widgets/line_entry.h"
-#include "gui/widgets/preview_view.h"
 #include "gui/widgets/record_table_model.h"
+#include "gui/widgets/preview_view.h"
 
 #include <QDialog>
 #include <QDir>

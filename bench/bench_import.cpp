@@ -228,8 +228,9 @@ void BM_CodecRead(benchmark::State& state) {
     ImportBench bench(make_records(kPreviewRecords));
     std::size_t rows = 0;
     for (auto _ : state) {
-        auto result = record_file::read_file(bench.file());
-        rows = result.records ? result.records->size() : 0;
+        // The compact rows the preview shows, as the preview reads them.
+        auto result = record_file::read_rows(bench.file());
+        rows = result.rows ? result.rows->size() : 0;
         benchmark::DoNotOptimize(result);
     }
     state.counters["rows"] = static_cast<double>(rows);

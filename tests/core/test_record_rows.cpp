@@ -56,6 +56,14 @@ RecordSet mixed_field_rows() {
     return rows;
 }
 
+// A large integer, a non-ASCII text, a 70,000-byte text and an empty one.
+EmployeeRecord compared_record() {
+    return {{"id", std::int64_t{1} << 62},
+            {"name", std::string("Zo\xC3\xAB")},
+            {"notes", std::string(70000, 'v')},
+            {"empty", std::string()}};
+}
+
 } // namespace
 
 class TestRecordRows : public QObject {
@@ -176,52 +184,32 @@ private slots:
     void rows_that_differ_are_told_apart_data() {
         QTest::addColumn<EmployeeRecord>("other");
         QTest::addColumn<bool>("same");
-        const std::string long_text(70000, 'v');
-        std::string one_byte_off = long_text;
-        one_byte_off[69999] = 'w';
-        QTest::newRow("the same") << EmployeeRecord{{"id", std::int64_t{1} << 62},
-                                                    {"name", std::string("Zo\xC3\xAB")},
-                                                    {"notes", long_text},
-                                                    {"empty", std::string()}}
-                                  << true;
-        QTest::newRow("last byte of a long text")
-            << EmployeeRecord{{"id", std::int64_t{1} << 62},
-                              {"name", std::string("Zo\xC3\xAB")},
-                              {"notes", one_byte_off},
-                              {"empty", std::string()}}
-            << false;
-        QTest::newRow("an empty value for an empty text")
-            << EmployeeRecord{{"id", std::int64_t{1} << 62},
-                              {"name", std::string("Zo\xC3\xAB")},
-                              {"notes", long_text},
-                              {"empty", Value{}}}
-            << false;
-        QTest::newRow("an integer's text")
-            << EmployeeRecord{{"id", std::to_string(std::int64_t{1} << 62)},
-                              {"name", std::string("Zo\xC3\xAB")},
-                              {"notes", long_text},
-                              {"empty", std::string()}}
-            << false;
-        QTest::newRow("fields in another order")
-            << EmployeeRecord{{"name", std::string("Zo\xC3\xAB")},
-                              {"id", std::int64_t{1} << 62},
-                              {"notes", long_text},
-                              {"empty", std::string()}}
-            << false;
-        QTest::newRow("a field fewer") << EmployeeRecord{{"id", std::int64_t{1} << 62},
-                                                         {"name", std::string("Zo\xC3\xAB")},
-                                                         {"notes", long_text}}
-                                       << false;
+        const EmployeeRecord base = compared_record();
+        auto with = [&base](const char* field, Value value) {
+            EmployeeRecord record = base;
+            record.set(field, std::move(value));
+            return record;
+        };
+        std::string one_byte_off = *field_text(base, "notes");
+        one_byte_off.back() = 'w';
+        QTest::newRow("the same") << base << true;
+        QTest::newRow("last byte of a long text") << with("notes", one_byte_off) << false;
+        QTest::newRow("an empty value for an empty text") << with("empty", Value{}) << false;
+        QTest::newRow("an integer's text") << with("id", *field_text(base, "id")) << false;
+        EmployeeRecord reordered{base.at_index(1), base.at_index(0)};
+        EmployeeRecord fewer{base.at_index(0), base.at_index(1)};
+        for (std::size_t i = 2; i < base.size(); ++i) {
+            reordered.set(base.at_index(i).first, base.at_index(i).second);
+            if (i + 1 < base.size())
+                fewer.set(base.at_index(i).first, base.at_index(i).second);
+        }
+        QTest::newRow("fields in another order") << reordered << false;
+        QTest::newRow("a field fewer") << fewer << false;
     }
     void rows_that_differ_are_told_apart() {
         QFETCH(EmployeeRecord, other);
         QFETCH(bool, same);
-        const RecordRows rows =
-            RecordRows::from_record_set(RecordSet{{0,
-                                                   {{"id", std::int64_t{1} << 62},
-                                                    {"name", std::string("Zo\xC3\xAB")},
-                                                    {"notes", std::string(70000, 'v')},
-                                                    {"empty", std::string()}}}});
+        const RecordRows rows = RecordRows::from_record_set(RecordSet{{0, compared_record()}});
         // Behind another row, so that its texts stand elsewhere in the arena.
         const RecordRows others = RecordRows::from_record_set(
             RecordSet{{5, {{"x", std::string("padding")}}}, {0, other}});

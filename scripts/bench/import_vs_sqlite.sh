@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The import page against its yardsticks: Save All of 10,000 records beside the sqlite3 shell
 # doing the same inserts one transaction each (target: at most 1.2 times), and the preview of
-# 100,000 records beside the codec's own read of that file (target: at most 2 times), each as
+# 100,000 records beside the codec's own read of that file (target: at most 1.2 times), each as
 # the median of REPS runs (default 9) in random interleaved order, with min and max. Then the
 # resident memory a preview adds, in a fresh process each, for files of 100,000 and 1,000,000
 # records beside the file's size. The disk under the files is stated first; BENCH_DIR chooses
@@ -48,7 +48,7 @@ compare() {
     }'
 }
 compare "Save All, 10,000 records vs sqlite3 shell" BM_SaveAll BM_SqliteShell 1.2
-compare "Preview, 100,000 records vs codec read" BM_Preview BM_CodecRead 2.0
+compare "Preview, 100,000 records vs codec read" BM_Preview BM_CodecRead 1.2
 
 for count in 100000 1000000; do
     file=$work/preview-$count.dat

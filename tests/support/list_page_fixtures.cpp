@@ -2,8 +2,13 @@
 
 #include "gui/pages/home_page.h"
 #include "gui/pages/query_page.h"
+#include "gui/widgets/record_table_model.h"
+#include "gui/widgets/record_view.h"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace qm::test::list {
 
@@ -80,6 +85,68 @@ void click_through_window(QWidget* widget, QPoint at) {
 
 QString cell(QTreeView* view, int row, int column) {
     return view->model()->index(row, column).data().toString();
+}
+
+std::int64_t id_at(gui::QueryData* page, int row) {
+    return cell(page->tree(), row, 0).toLongLong();
+}
+
+int row_of_id(gui::QueryData* page, std::int64_t id) {
+    for (int row = 0; row < page->model()->rowCount(); ++row)
+        if (id_at(page, row) == id)
+            return row;
+    return -1;
+}
+
+void move_pointer_out(Harness& h, gui::QueryData* page) {
+    QTest::mouseMove(page->tree()->viewport(), QPoint(10, 10));
+    QTest::mouseMove(&h.window(), QPoint(5, 5));
+    h.flush();
+}
+
+void reactivate(Harness& h) {
+    QWidget other;
+    other.resize(100, 100);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    h.window().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&h.window()));
+}
+
+void type_search(gui::QueryData* page, const QString& text) {
+    page->search_entry()->clear();
+    QTest::keyClicks(page->search_entry(), text);
+}
+
+void choose_field(gui::QueryData* page, const QString& field) {
+    page->search_field_menu()->setCurrentIndex(page->search_field_menu()->findText(field));
+}
+
+void act(Harness& h, gui::QueryData* page, const QString& step) {
+    if (step == "click") {
+        click_row(page->tree(), 3);
+    } else if (step == "leave") {
+        move_pointer_out(h, page);
+    } else if (step.startsWith("type:")) {
+        type_search(page, step.mid(5));
+    } else if (step == "erase") {
+        while (!page->search_entry()->text().isEmpty())
+            QTest::keyClick(page->search_entry(), Qt::Key_Backspace);
+    } else if (step.startsWith("field:")) {
+        choose_field(page, step.mid(6));
+    } else if (step == "delete") {
+        QTest::mouseClick(page->delete_button(), Qt::LeftButton);
+    } else if (step == "reverse") {
+        QTest::mouseClick(page->reverse_button(), Qt::LeftButton);
+    } else if (step == "export") {
+        QTest::mouseClick(page->export_button(), Qt::LeftButton);
+    } else if (step == "activate") {
+        reactivate(h);
+    } else {
+        QFAIL(qPrintable("unknown step " + step));
+    }
+    h.flush();
 }
 
 } // namespace qm::test::list

@@ -43,6 +43,21 @@ void click_through_window(QWidget* widget, QPoint at = {});
 // The text a view shows in one cell.
 QString cell(QTreeView* view, int row, int column);
 
+// The identifier the list page's row shows, and the row that shows an identifier (-1 for none).
+std::int64_t id_at(gui::QueryData* page, int row);
+int row_of_id(gui::QueryData* page, std::int64_t id);
+
+// The pointer goes from the table to the header bar, outside the content frame.
+void move_pointer_out(Harness& h, gui::QueryData* page);
+// Another window takes the activation, then the main window gets it back.
+void reactivate(Harness& h);
+// Empties the search entry, then types the text into it key by key.
+void type_search(gui::QueryData* page, const QString& text);
+void choose_field(gui::QueryData* page, const QString& field);
+// One step of a user on the list page, as the tables of steps name it: "click" (row 3),
+// "leave", "type:TEXT", "erase", "field:NAME", "delete", "reverse", "export", "activate".
+void act(Harness& h, gui::QueryData* page, const QString& step);
+
 using test::lines_of;
 
 } // namespace qm::test::list

@@ -1,7 +1,7 @@
-// The import page: preview, selection and the Save button, saving, and its failure handling.
+// The import page: the preview, selection and the Save button, and files that fail.
 
-#include "support/core/file_size_limit.h"
 #include "support/gui_harness.h"
+#include "support/import_page_fixtures.h"
 #include "support/record_fixtures.h"
 
 #include "core/record_file.h"
@@ -14,102 +14,18 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTimer>
 
 using namespace qm;
 using namespace qm::gui;
+using namespace qm::test::import;
 using qm::test::employee;
 using qm::test::Harness;
 
 Q_DECLARE_METATYPE(qm::gui::ChooserResult::Kind)
 
 namespace {
-
-// The import page on a store that holds only the administrator, and a folder for its files.
-class ImportFixture {
-public:
-    ImportFixture() {
-        m_harness.start();
-        m_harness.sign_in_as_admin();
-        if (auto* b = m_harness.button("Import data"))
-            QTest::mouseClick(b, Qt::LeftButton);
-        m_page = m_harness.page<ImportData>();
-    }
-
-    Harness& harness() { return m_harness; }
-    ImportData* page() const { return m_page; }
-    QString path(const QString& name) const { return QDir(m_dir.path()).filePath(name); }
-
-    // Presses "Select File" with the chooser answering `answer`.
-    void select(const ChooserResult& answer) {
-        m_harness.dialogs().open_answers.push_back(answer);
-        QTest::mouseClick(m_page->select_file_button(), Qt::LeftButton);
-        Harness::flush();
-    }
-    // Writes `records` to a file of that name and selects it.
-    QString select_records(const QString& name, const RecordSet& records) {
-        const QString file = path(name);
-        if (!test::write_record_file(file, records))
-            return {};
-        select(ChooserResult::chosen(file));
-        return file;
-    }
-
-    QPoint row_point(int row) const {
-        return m_page->preview()->visualRect(m_page->model()->index(row, 0)).center();
-    }
-    void click_row(int row, Qt::KeyboardModifiers modifiers = {}) {
-        QTest::mouseClick(m_page->preview()->viewport(), Qt::LeftButton, modifiers, row_point(row));
-    }
-    void double_click_row(int row) {
-        QTest::mouseDClick(m_page->preview()->viewport(), Qt::LeftButton, {}, row_point(row));
-        Harness::flush();
-    }
-    void press_save() { QTest::mouseClick(m_page->save_button(), Qt::LeftButton); }
-
-    QList<qint64> preview_keys() const {
-        QList<qint64> keys;
-        for (int r = 0; r < m_page->model()->rowCount(); ++r)
-            keys << m_page->model()->key_of(r);
-        return keys;
-    }
-    QList<int> selected_rows() const {
-        QList<int> rows;
-        for (const QModelIndex& i : m_page->preview()->selectionModel()->selectedRows())
-            rows << i.row();
-        std::sort(rows.begin(), rows.end());
-        return rows;
-    }
-    QString cell(int row, const char* field) const {
-        const auto& columns = m_page->model()->columns();
-        const auto it = std::find(columns.begin(), columns.end(), field);
-        return m_page->model()->display_text(row, static_cast<int>(it - columns.begin()));
-    }
-
-private:
-    Harness m_harness;
-    QTemporaryDir m_dir;
-    ImportData* m_page = nullptr;
-};
-
-RecordSet by_keys(std::initializer_list<std::pair<std::int64_t, EmployeeRecord>> entries) {
-    RecordSet records;
-    for (const auto& [key, record] : entries)
-        records.set(key, record);
-    return records;
-}
-
-// Identifiers 101 to 100 + n under keys 0 .. n-1.
-RecordSet numbered(std::int64_t n, std::int64_t first = 101) {
-    RecordSet records;
-    for (std::int64_t i = 0; i < n; ++i)
-        records.set(i, employee(first + i));
-    return records;
-}
 
 // Whether nothing is drawn inside `cell` but its background.
 bool blank(const QImage& image, const QRect& cell) {
@@ -119,11 +35,6 @@ bool blank(const QImage& image, const QRect& cell) {
             if (image.pixel(x, y) != image.pixel(inner.topLeft()))
                 return false;
     return true;
-}
-
-QList<qint64> with_admin(QList<qint64> ids) {
-    ids.prepend(1);
-    return ids;
 }
 
 } // namespace
@@ -465,93 +376,6 @@ private slots:
         QCOMPARE(f.selected_rows(), (QList<int>{0, 1}));
     }
 
-    void save_adds_the_highlighted_rows_or_all_data() {
-        QTest::addColumn<QList<int>>("clicks"); // rows clicked, the second on with Control
-        QTest::addColumn<bool>("leave");        // the pointer leaves the file area before Save
-        QTest::addColumn<QList<qint64>>("saved");
-        QTest::addColumn<QString>("line");
-        QTest::newRow("nothing clicked")
-            << QList<int>{} << false << QList<qint64>{101, 102, 103, 104} << "INSERTING...";
-        QTest::newRow("one row") << QList<int>{2} << false << QList<qint64>{103}
-                                 << "INSERTING SELECTION...";
-        QTest::newRow("two rows") << QList<int>{3, 0} << false << QList<qint64>{101, 104}
-                                  << "INSERTING SELECTION...";
-        QTest::newRow("rows, then leaving")
-            << QList<int>{3, 0} << true << QList<qint64>{101, 102, 103, 104} << "INSERTING...";
-    }
-    void save_adds_the_highlighted_rows_or_all() {
-        QFETCH(QList<int>, clicks);
-        QFETCH(bool, leave);
-        QFETCH(QList<qint64>, saved);
-        QFETCH(QString, line);
-        ImportFixture f;
-        f.select_records("rows.dat", numbered(4));
-        for (int i = 0; i < clicks.size(); ++i)
-            f.click_row(clicks[i], i ? Qt::ControlModifier : Qt::NoModifier);
-        if (leave) {
-            QTest::mouseMove(f.page()->preview()->viewport(), f.row_point(0));
-            QTest::mouseMove(&f.harness().window(), QPoint(5, 5));
-        }
-        TraceCapture trace;
-        f.press_save();
-        QCOMPARE(test::stored_ids(f.harness()), with_admin(saved));
-        QStringList expected;
-        for (qint64 id : saved) {
-            expected << "Inserted into employee database successfully"
-                     << "Database closed successfully."
-                     << line + " " + QString::fromStdString(describe(employee(id)));
-        }
-        QStringList lines = test::lines_of(trace);
-        lines.removeIf([](const QString& l) {
-            return l.startsWith("SELECTED") || l.startsWith("SELECTIONS") || l.startsWith("DICT");
-        });
-        QCOMPARE(lines, expected);
-        QVERIFY(!test::any_line_contains(trace, "pw-secret"));
-        // The stored rows are the file's, password and all, under their own identifiers.
-        const RecordSet rows = test::stored_rows(f.harness());
-        for (qint64 id : saved)
-            QVERIFY(*rows.find(id) == employee(id));
-
-        // Saving again adds nothing: every identifier is stored already.
-        f.press_save();
-        QCOMPARE(test::stored_rows(f.harness()), rows);
-    }
-
-    void saving_stops_at_a_record_that_lacks_a_field_data() {
-        QTest::addColumn<bool>("selection");
-        QTest::newRow("all") << false;
-        QTest::newRow("selection") << true;
-    }
-    void saving_stops_at_a_record_that_lacks_a_field() {
-        QFETCH(bool, selection);
-        ImportFixture f;
-        EmployeeRecord lacking;
-        for (const auto& [field, value] : employee(102))
-            if (field != "ssn")
-                lacking.set(field, value);
-        f.select_records("lacking.dat",
-                         by_keys({{0, employee(101)}, {1, lacking}, {2, employee(103)}}));
-        if (selection) {
-            f.click_row(0);
-            f.click_row(1, Qt::ControlModifier);
-            f.click_row(2, Qt::ControlModifier);
-            QCOMPARE(f.page()->save_button()->text(), QString("Save Highlighted Rows (3)"));
-        }
-        TraceCapture trace;
-        f.press_save();
-        QCOMPARE(test::stored_ids(f.harness()), (QList<qint64>{1, 101}));
-        QStringList lines = test::lines_of(trace);
-        lines.removeIf([](const QString& l) {
-            return l.startsWith("SELECTED") || l.startsWith("SELECTIONS") || l.startsWith("DICT");
-        });
-        const QString inserting = selection ? "INSERTING SELECTION..." : "INSERTING...";
-        QCOMPARE(lines,
-                 (QStringList{"Inserted into employee database successfully",
-                              "Database closed successfully.",
-                              inserting + " " + QString::fromStdString(describe(employee(101))),
-                              "Database closed successfully."}));
-    }
-
     void double_click_opens_the_row_read_only() {
         ImportFixture f;
         ImportData* page = f.page();
@@ -567,84 +391,6 @@ private slots:
         dialog->close();
         Harness::flush();
         QVERIFY(!page->dialog());
-    }
-
-    void long_save_shows_progress_and_cancel_stops_it() {
-        ImportFixture f;
-        ImportData* page = f.page();
-        const std::int64_t total = static_cast<std::int64_t>(ImportData::kProgressThreshold) + 100;
-        f.select_records("long.dat", numbered(total, 1001));
-
-        // Cancel is pressed once the dialog has counted 100 saved records.
-        int cancelled_at = -1;
-        QString label;
-        Qt::WindowModality modality = Qt::NonModal;
-        QTimer watcher;
-        watcher.setInterval(0);
-        connect(&watcher, &QTimer::timeout, this, [&] {
-            auto* progress = f.harness().window().findChild<QProgressDialog*>();
-            if (!progress || !progress->isVisible() || cancelled_at >= 0 || progress->value() < 100)
-                return;
-            cancelled_at = progress->value();
-            label = progress->labelText();
-            modality = progress->windowModality();
-            progress->cancel();
-        });
-        watcher.start();
-        TraceCapture trace;
-        f.press_save();
-        watcher.stop();
-        QCOMPARE(cancelled_at, 100);
-        QCOMPARE(label, QString("Saved 100 of %1 Records").arg(total));
-        QCOMPARE(modality, Qt::WindowModal);
-        QCOMPARE(test::stored_ids(f.harness()).size(), 1 + 100);
-        QCOMPARE(test::count_lines(trace, "INSERTING..."), 100);
-        QVERIFY(!f.harness().window().findChild<QProgressDialog*>());
-
-        // Without Cancel every record is saved, those stored already left as they are.
-        trace.clear();
-        f.press_save();
-        QCOMPARE(test::stored_ids(f.harness()).size(), 1 + total);
-        QCOMPARE(test::count_lines(trace, "INSERTING..."), total);
-        QCOMPARE(page->save_button()->text(), QString("Save All"));
-    }
-
-    // A store that really fails part-way: a size limit on the files this process writes leaves
-    // the growing database a full disk. The dialog counts only the records stored and shows
-    // how many failed; the console lines stay as they were.
-    void progress_counts_only_the_stored_records() {
-        ImportFixture f;
-        const std::int64_t total = static_cast<std::int64_t>(ImportData::kProgressThreshold) + 100;
-        RecordSet records;
-        for (std::int64_t i = 0; i < total; ++i)
-            records.set(i, employee(2001 + i, {}, std::string(3000, 's')));
-        f.select_records("large.dat", records);
-
-        QString label;
-        QTimer watcher;
-        watcher.setInterval(0);
-        connect(&watcher, &QTimer::timeout, this, [&] {
-            auto* progress = f.harness().window().findChild<QProgressDialog*>();
-            if (progress && progress->isVisible())
-                label = progress->labelText();
-        });
-        watcher.start();
-        TraceCapture trace;
-        {
-            const qint64 size = QFileInfo(f.harness().store().db_path()).size();
-            test::FileSizeLimit limit(static_cast<rlim_t>(size + 64 * 1024));
-            f.press_save();
-        }
-        watcher.stop();
-        const int stored = int(test::stored_ids(f.harness()).size()) - 1;
-        const int failed =
-            test::count_lines(trace, "Something went wrong inserting into employee database");
-        QVERIFY(stored > 0);
-        QVERIFY(failed > 0);
-        QCOMPARE(stored + failed, int(total));
-        QCOMPARE(label,
-                 QString("Saved %1 of %2 Records, %3 failed").arg(stored).arg(total).arg(failed));
-        QCOMPARE(test::count_lines(trace, "INSERTING..."), int(total));
     }
 };
 

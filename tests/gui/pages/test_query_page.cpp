@@ -1,4 +1,4 @@
-// The record list page on a real database: the table, Reverse, Delete, search and the
+// The record list page on a real database: the table, Reverse, Delete and the
 // Export and Delete button states, driven by real mouse, key and activation events.
 
 #include "support/gui_harness.h"
@@ -27,17 +27,6 @@ using qm::test::Harness;
 
 namespace {
 
-std::int64_t id_at(QueryData* page, int row) {
-    return cell(page->tree(), row, 0).toLongLong();
-}
-
-int row_of_id(QueryData* page, std::int64_t id) {
-    for (int row = 0; row < page->model()->rowCount(); ++row)
-        if (id_at(page, row) == id)
-            return row;
-    return -1;
-}
-
 // The first pixel line inside `cell` (its outer pixels left out, where a focus frame may lie)
 // that is not one colour across; -1 when none. A selection may shade from top to bottom.
 int first_text_line(const QImage& image, const QRect& cell) {
@@ -47,74 +36,6 @@ int first_text_line(const QImage& image, const QRect& cell) {
             if (image.pixel(x, y) != image.pixel(inner.right(), y))
                 return y;
     return -1;
-}
-
-// The rows drawn selected: those the user selected and those a search highlighted.
-QList<int> selected_rows(QueryData* page) {
-    QList<int> rows;
-    for (int row : page->tree()->highlight()->shown_rows())
-        rows << row;
-    return rows;
-}
-
-// The pointer goes from the table to the header bar, outside the content frame.
-void move_pointer_out(Harness& h, QueryData* page) {
-    QTest::mouseMove(page->tree()->viewport(), QPoint(10, 10));
-    QTest::mouseMove(&h.window(), QPoint(5, 5));
-    h.flush();
-}
-
-// Another window takes the activation, then the main window gets it back.
-void reactivate(Harness& h) {
-    QWidget other;
-    other.resize(100, 100);
-    other.show();
-    other.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&other));
-    h.window().activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&h.window()));
-}
-
-void type_search(QueryData* page, const QString& text) {
-    page->search_entry()->clear();
-    QTest::keyClicks(page->search_entry(), text);
-}
-
-void choose_field(QueryData* page, const QString& field) {
-    page->search_field_menu()->setCurrentIndex(page->search_field_menu()->findText(field));
-}
-
-void act(Harness& h, QueryData* page, const QString& step) {
-    if (step == "click") {
-        click_row(page->tree(), 3);
-    } else if (step == "leave") {
-        move_pointer_out(h, page);
-    } else if (step.startsWith("type:")) {
-        type_search(page, step.mid(5));
-    } else if (step == "erase") {
-        while (!page->search_entry()->text().isEmpty())
-            QTest::keyClick(page->search_entry(), Qt::Key_Backspace);
-    } else if (step.startsWith("field:")) {
-        choose_field(page, step.mid(6));
-    } else if (step == "delete") {
-        QTest::mouseClick(page->delete_button(), Qt::LeftButton);
-    } else if (step == "reverse") {
-        QTest::mouseClick(page->reverse_button(), Qt::LeftButton);
-    } else if (step == "export") {
-        QTest::mouseClick(page->export_button(), Qt::LeftButton);
-    } else if (step == "activate") {
-        reactivate(h);
-    } else {
-        QFAIL(qPrintable("unknown step " + step));
-    }
-    h.flush();
-}
-
-bool contains_manager(const EmployeeRecord& record) {
-    for (std::string_view field : kSearchableFields)
-        if (QString::fromStdString(*field_text(record, field)).toLower().contains("manager"))
-            return true;
-    return false;
 }
 
 } // namespace
@@ -438,155 +359,6 @@ private slots:
         QTEST(page->export_button()->text(), "export_text");
         QTEST(page->export_button()->isVisible(), "export_shown");
         QTEST(page->delete_button()->isVisible(), "delete_shown");
-    }
-
-    // The highlight is one list of rows, not a selection range of Qt's for each run of them.
-    void search_highlights_without_a_range_per_row() {
-        Harness h;
-        auto* page = open_page(h);
-        QVERIFY(page);
-        choose_field(page, "employee_id");
-        type_search(page, "5");
-        QList<int> expected;
-        for (int id = 1; id <= 502; ++id)
-            if (QString::number(id).contains('5'))
-                expected << id - 1;
-        QCOMPARE(selected_rows(page), expected);
-        QVERIFY(page->tree()->selectionModel()->selection().isEmpty());
-        QCOMPARE(page->export_button()->text(),
-                 QString("Export All %1 Highlighted").arg(expected.size()));
-
-        // The export refers to the table's own rows.
-        QCOMPARE(page->export_rows()->table, page->model()->rows());
-        const RecordSet highlighted = *page->export_records();
-        QCOMPARE(highlighted.size(), static_cast<std::size_t>(expected.size()));
-        int i = 0;
-        for (const auto& [position, record] : highlighted) {
-            QCOMPARE(position, expected[i++]);
-            QVERIFY(record == *stored(h, position + 1));
-        }
-    }
-
-    // After each search of a sequence, each replacing the highlight before it, the rows drawn
-    // selected are the positions a search of a fresh read of the store gives, which are the
-    // page's search results; Export holds those rows' records, and the view paints exactly
-    // them in the selection's colour. A click, Control on a highlighted row and the pointer
-    // leaving act on the highlight as on a selection.
-    void highlight_shows_the_search_results_data() {
-        QTest::addColumn<QStringList>("steps");
-        QTest::newRow("all fields, then narrower, then wider")
-            << QStringList{"type:ma", "type:man", "type:mANAGer", "type:er"};
-        QTest::newRow("identifier digits, one and two")
-            << QStringList{"field:employee_id", "type:5", "type:50", "type:1", "type:502"};
-        QTest::newRow("a name, one letter, nothing, again")
-            << QStringList{"field:employee_name", "type:jo", "type:J", "type:#%#", "type:an"};
-        QTest::newRow("Control on a highlighted row takes it out")
-            << QStringList{"field:employee_id", "type:5", "ctrl:4", "ctrl:49"};
-        QTest::newRow("a click replaces the highlight") << QStringList{"type:er", "click:7"};
-        QTest::newRow("the pointer leaving clears it") << QStringList{"type:er", "leave"};
-        QTest::newRow("Reverse clears it") << QStringList{"type:er", "reverse", "type:ma"};
-    }
-    void highlight_shows_the_search_results() {
-        QFETCH(QStringList, steps);
-        Harness h;
-        auto* page = open_page(h);
-        QVERIFY(page);
-        // A row's colour where it shows no text: of a selected row, and of a plain one. (The
-        // style shades a selection a little differently while the table has the focus.)
-        auto background = [&](const QImage& image, int row) {
-            const QRect rect = page->tree()->visualRect(page->model()->index(row, 0));
-            return QColor(image.pixel(rect.right() - 10, rect.center().y()));
-        };
-        click_row(page->tree(), 0);
-        const QColor selected = background(page->tree()->viewport()->grab().toImage(), 0);
-        page->unfocus_tree();
-        const QColor plain = background(page->tree()->viewport()->grab().toImage(), 0);
-        auto distance = [](const QColor& a, const QColor& b) {
-            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
-                   std::abs(a.blue() - b.blue());
-        };
-        QVERIFY(distance(selected, plain) > 100);
-
-        std::optional<std::string> field;
-        QList<int> expected;
-        for (const QString& step : steps) {
-            if (step.startsWith("field:")) {
-                choose_field(page, step.mid(6));
-                field = step.mid(6).toStdString();
-                continue;
-            }
-            if (step.startsWith("type:")) {
-                type_search(page, step.mid(5));
-                // The rows of a fresh read that the search matches.
-                TraceCapture quiet;
-                const RecordRows fresh =
-                    *open_store(h.context())
-                         ->select_all_rows(h.context().reverse, RowKeys::Position);
-                std::optional<std::string_view> by;
-                if (field)
-                    by = *field;
-                expected.clear();
-                for (std::size_t row : qm::search(fresh, by, step.mid(5).toStdString()))
-                    expected << int(row);
-                QList<int> results;
-                for (std::size_t row : page->search_results())
-                    results << int(row);
-                QCOMPARE(results, expected);
-                if (!expected.isEmpty()) {
-                    const RecordSet exported = *page->export_records();
-                    QCOMPARE(exported.size(), std::size_t(expected.size()));
-                    for (std::size_t i = 0; i < exported.size(); ++i) {
-                        QCOMPARE(exported.at_index(i).first, std::int64_t(expected[int(i)]));
-                        QVERIFY(exported.at_index(i).second ==
-                                fresh.record(std::size_t(expected[int(i)])));
-                    }
-                }
-            } else if (step.startsWith("ctrl:")) {
-                const int row = step.mid(5).toInt();
-                QVERIFY(expected.contains(row));
-                const QModelIndex index = page->model()->index(row, 0);
-                page->tree()->scrollTo(index);
-                QTest::mouseClick(page->tree()->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                                  page->tree()->visualRect(index).center());
-                expected.removeOne(row);
-            } else if (step.startsWith("click:")) {
-                click_row(page->tree(), step.mid(6).toInt());
-                expected = {step.mid(6).toInt()};
-            } else {
-                act(h, page, step);
-                expected.clear();
-            }
-            h.flush();
-            QCOMPARE(selected_rows(page), expected);
-            // What is on screen: the rows drawn in the selection's colour.
-            const QImage image = page->tree()->viewport()->grab().toImage();
-            const int first = page->tree()->indexAt(QPoint(1, 1)).row();
-            for (int row = first; row >= 0 && row < first + 20 && row < page->model()->rowCount();
-                 ++row) {
-                const QColor shown = background(image, row);
-                QVERIFY2((distance(shown, selected) < distance(shown, plain)) ==
-                             expected.contains(row),
-                         qPrintable(QString("%1: row %2").arg(step).arg(row)));
-            }
-        }
-    }
-
-    void all_field_search_and_a_click_after_it() {
-        Harness h;
-        auto* page = open_page(h);
-        QVERIFY(page);
-        type_search(page, "mANAGer");
-        const QList<int> rows = selected_rows(page);
-        QVERIFY(rows.size() >= 2);
-        for (int row = 0; row < page->model()->rowCount(); ++row)
-            QCOMPARE(rows.contains(row), contains_manager(*stored(h, id_at(page, row))));
-        QCOMPARE(page->export_button()->text(),
-                 QString("Export All %1 Highlighted").arg(rows.size()));
-
-        click_row(page->tree(), 3);
-        QVERIFY(page->search_entry()->text().isEmpty());
-        QCOMPARE(selected_rows(page), QList<int>{3});
-        QCOMPARE(page->export_button()->text(), QString("Export Selected"));
     }
 
     void closing_the_dialog_refills_the_list() {

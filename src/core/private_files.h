@@ -5,6 +5,7 @@
 // are set outright, so a permissive umask cannot widen them; what exists already is left alone.
 
 #include <string>
+#include <string_view>
 
 #include <sys/types.h>
 
@@ -21,5 +22,12 @@ bool create_file(const std::string& path);
 // Creates the folder and the missing folders above it, each with kFolderMode; those that
 // exist keep their modes. False with errno set when a folder can be neither found nor made.
 bool make_folders(const std::string& path);
+
+// Replaces the file's content with `bytes`. They go to a new file in the same folder, which
+// takes the file's place only once all of them are on disk, so a failure leaves an earlier file
+// as it was and no new file behind; `error` is then filled when given. The new file keeps the
+// mode of the one it replaces, and a first one gets kFileMode. A symbolic link stays a link and
+// its target is replaced; a device or a pipe takes the bytes directly.
+bool replace_content(const std::string& path, std::string_view bytes, std::string* error);
 
 } // namespace qm::private_files

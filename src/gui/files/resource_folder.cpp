@@ -1,7 +1,7 @@
 #include "gui/files/resource_folder.h"
 
 #include "core/console.h"
-#include "gui/files/unique_fd.h"
+#include "core/unique_fd.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,12 +1,12 @@
 #include "gui/files/user_state.h"
 
 #include "core/private_files.h"
-#include "gui/files/private_save_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include <string_view>
 
 namespace qm::gui::user_state {
 
@@ -46,12 +46,11 @@ QString last_export_folder() {
 bool remember_export_folder(const QString& exported_to) {
     if (!private_files::make_folders(QFile::encodeName(folder()).toStdString()))
         return false;
-    QSaveFile file(file_path(kLastExportFolder));
-    if (!open_private(file))
-        return false;
     const QByteArray bytes = QFile::encodeName(exported_to) + '\n';
-    // Left uncommitted, a short write leaves the remembered folder as it was.
-    return file.write(bytes) == bytes.size() && file.commit();
+    // A short write leaves the remembered folder as it was.
+    return private_files::replace_content(
+        QFile::encodeName(file_path(kLastExportFolder)).toStdString(),
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), nullptr);
 }
 
 } // namespace qm::gui::user_state

@@ -75,19 +75,21 @@ void HighlightSelection::select(const QItemSelection& selection,
             const auto bottom = static_cast<std::size_t>(std::max(range.bottom(), -1) + 1);
             const auto first = std::lower_bound(kept->begin(), kept->end(), top);
             const auto last = std::lower_bound(first, kept->end(), bottom);
-            if (toggle) {
-                std::size_t from = top;
-                for (auto it = first; it != last; from = *it++ + 1)
-                    if (*it > from)
-                        others.select(range.model()->index(static_cast<int>(from), range.left(),
-                                                           range.parent()),
-                                      range.model()->index(static_cast<int>(*it - 1), range.right(),
-                                                           range.parent()));
-                if (bottom > from)
+            // The rows from `from` up to `end` (not included), none of them highlighted.
+            auto add_others = [&](std::size_t from, std::size_t end) {
+                if (end > from)
                     others.select(
                         range.model()->index(static_cast<int>(from), range.left(), range.parent()),
-                        range.model()->index(static_cast<int>(bottom - 1), range.right(),
+                        range.model()->index(static_cast<int>(end - 1), range.right(),
                                              range.parent()));
+            };
+            if (toggle) {
+                std::size_t from = top;
+                for (auto it = first; it != last; ++it) {
+                    add_others(from, *it);
+                    from = *it + 1;
+                }
+                add_others(from, bottom);
             }
             kept->erase(first, last);
         }

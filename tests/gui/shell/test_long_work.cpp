@@ -115,12 +115,7 @@ private slots:
             click_row(page->tree(), 5);
             QTest::mouseClick(page->delete_button(), Qt::LeftButton);
         } else {
-            QWidget other;
-            other.show();
-            other.activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(&other));
-            h.window().activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(&h.window()));
+            reactivate(h);
         }
         h.flush();
         QVERIFY(!resets.seen().isEmpty());

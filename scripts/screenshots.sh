@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Saves PNG pictures of the packaged program's pages into docs/screenshots/: the login page, the
-# home menu, the Add Data form, the list page, the detail dialog over it, and the import page
-# previewing a record file that the list page exported, once in ascending order and once after
-# "Reverse". Runs the program on an X server of its own (Xvfb) under a window manager (openbox),
-# driven with xdotool, so each picture shows the windows as a user sees them: framed, with their
-# title bars. Builds dist/quillmere first when it is missing.
+# home menu, the Add Data form, the list page before and after a search, the detail dialog over
+# it, and the import page previewing a record file that the list page exported, once in
+# ascending order and once after "Reverse". Runs the program on an X server of its own (Xvfb)
+# under a window manager (openbox), driven with xdotool, so each picture shows the windows as a
+# user sees them: framed, with their title bars. Builds dist/quillmere first when it is missing.
 set -euo pipefail
 root="$(cd "$(dirname "$(readlink -f "$0")")/.." && pwd)"
 out="$root/docs/screenshots"
@@ -104,6 +104,10 @@ sign_in "$window"
 open_list_page
 wait_for_rows 502
 shot list_page "$window"
+# A search typed into the entry (SEARCH_X, SEARCH_Y) highlights every row that holds the text.
+click "$window" "${SEARCH_X:-340}" "${SEARCH_Y:-356}"
+xdotool type --delay 80 "ma"
+shot list_search "$window"
 # A double click on the third row of the table (ROW_X, ROW_Y in window pixels) opens the
 # detail dialog over the main window.
 xdotool mousemove --window "$window" "${ROW_X:-200}" "${ROW_Y:-476}" click --repeat 2 --delay 80 1

@@ -42,8 +42,12 @@ int first_text_line(const QImage& image, const QRect& cell) {
 
 class TestQueryPage : public QObject {
     Q_OBJECT
+    SeededStore m_seeded;
 
 private slots:
+    void initTestCase() { QVERIFY(m_seeded.seed()); }
+
+    // On an empty store: the page seeds it, then shows every row.
     void page_shows_every_stored_row() {
         Harness h;
         TraceCapture trace;
@@ -109,7 +113,7 @@ private slots:
     // first row does not touch the headings; a selected row keeps its text there too.
     void rows_draw_their_text_clear_of_the_headings() {
         Harness h;
-        auto* page = open_page(h);
+        auto* page = open_page(h, m_seeded);
         QVERIFY(page);
         RecordView* tree = page->tree();
         QCOMPARE(tree->viewport()->geometry().top(), tree->header()->geometry().bottom() + 1);
@@ -163,6 +167,7 @@ private slots:
         QFETCH(QString, ssn);
         QFETCH(QString, skills);
         Harness h;
+        m_seeded.copy_into(h);
         h.start();
         EmployeeRecord record = well_formed(600, "Masked Person");
         record.set("password", password.toStdString());
@@ -182,7 +187,7 @@ private slots:
 
     void reverse_survives_leaving_the_page() {
         Harness h;
-        auto* page = open_page(h);
+        auto* page = open_page(h, m_seeded);
         QVERIFY(page);
         QTest::mouseClick(page->reverse_button(), Qt::LeftButton);
         QCOMPARE(id_at(page, 0), 502);
@@ -213,7 +218,7 @@ private slots:
 
     void delete_removes_only_the_focus_row() {
         Harness h;
-        auto* page = open_page(h);
+        auto* page = open_page(h, m_seeded);
         QVERIFY(page);
         const EmployeeRecord before = *stored(h, 4);
         click_row(page->tree(), 3);
@@ -249,7 +254,7 @@ private slots:
     void a_store_changed_elsewhere_is_never_acted_on_by_position() {
         QFETCH(QString, action);
         Harness h;
-        auto* page = open_page(h);
+        auto* page = open_page(h, m_seeded);
         QVERIFY(page);
         const int row_of_10 = row_of_id(page, 10);
         QCOMPARE(row_of_10, 9);
@@ -285,7 +290,7 @@ private slots:
     // table shows, while the table still shows what it read last.
     void a_row_changed_elsewhere_is_exported_as_stored() {
         Harness h;
-        auto* page = open_page(h);
+        auto* page = open_page(h, m_seeded);
         QVERIFY(page);
         run_sql(h, "UPDATE employees SET employee_name = 'Zanzibar One' WHERE employee_id = 3;");
         QTest::mouseClick(page->reverse_button(), Qt::LeftButton);
@@ -349,7 +354,7 @@ private slots:
     void button_states() {
         QFETCH(QStringList, steps);
         Harness h;
-        auto* page = open_page(h);
+        auto* page = open_page(h, m_seeded);
         QVERIFY(page);
         for (const QString& step : steps) {
             act(h, page, step);
@@ -363,7 +368,7 @@ private slots:
 
     void closing_the_dialog_refills_the_list() {
         Harness h;
-        auto* page = open_page(h);
+        auto* page = open_page(h, m_seeded);
         QVERIFY(page);
         double_click_row(page->tree(), 3);
         QPointer<Query> dialog = page->dialog();

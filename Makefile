@@ -21,14 +21,17 @@ run: deps-run
 	cmake --build --preset dev -j $(JOBS) --target quillmere
 	build/dev/src/quillmere
 
-# The dev build and the packager's build side by side, sharing the JOBS slots; then every test,
-# JOBS at a time. A test that still needs to build (the packager's build when it is out of date)
-# takes the same count.
+# The tests run JOBS at a time, the whole run in folders of its own as each test is in its own
+# within them; what a test killed at its time limit leaves behind goes with the run's folders. A
+# test that still needs to build (the packager's build when it is out of date) takes JOBS slots.
+run_tests = CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) tests/run_in_own_folders.sh ctest --preset $(1) -j $(JOBS)
+
+# The dev build and the packager's build side by side, sharing the JOBS slots; then every test.
 test: deps-test
 	cmake --preset dev
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release
 	+$(MAKE) --no-print-directory -j $(JOBS) test-trees
-	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) ctest --preset dev -j $(JOBS)
+	$(call run_tests,dev)
 
 test-trees: dev-tree release-tree
 
@@ -46,7 +49,7 @@ release-tree:
 test-sanitize: deps-test
 	cmake --preset sanitize
 	cmake --build --preset sanitize -j $(JOBS)
-	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) ctest --preset sanitize -j $(JOBS)
+	$(call run_tests,sanitize)
 
 fuzz: deps-fuzz
 	cmake --preset fuzz

@@ -13,8 +13,8 @@
 #include "gui/pages/import_data_page.h"
 #include "gui/pages/login_page.h"
 #include "gui/widgets/line_entry.h"
-#include "gui/widgets/record_table_model.h"
 #include "gui/widgets/preview_view.h"
+#include "gui/widgets/record_table_model.h"
 
 #include <QDialog>
 #include <QDir>
@@ -63,8 +63,11 @@ bool draws_stars(QLineEdit* entry, const QString& text) {
 
 class TestShell : public QObject {
     Q_OBJECT
+    test::list::SeededStore m_seeded;
 
 private slots:
+    void initTestCase() { QVERIFY(m_seeded.seed()); }
+
     void start_builds_login_page_and_window_settings() {
         Harness h;
         TraceCapture trace;
@@ -198,6 +201,7 @@ private slots:
     // cut off at its edge instead.
     void every_page_keeps_the_window_size() {
         Harness h;
+        m_seeded.copy_into(h);
         h.start();
         const QSize small(480, 360);
         h.window().resize(small);
@@ -241,6 +245,7 @@ private slots:
         QFETCH(QString, button);
         QFETCH(QString, footer);
         Harness h;
+        m_seeded.copy_into(h);
         h.start();
         h.sign_in_as_admin();
         QTest::mouseClick(h.button(button), Qt::LeftButton);

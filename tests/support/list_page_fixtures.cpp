@@ -57,9 +57,10 @@ void copy_store(const TempStore& from, const TempStore& to) {
 } // namespace
 
 bool SeededStore::seed() {
-    TraceCapture quiet;
+    TraceCapture trace;
     Harness h;
     auto* page = open_page(h);
+    m_trace = lines_of(trace);
     if (!page || page->model()->rowCount() != int(kLastSampleId)) {
         qWarning("the list page did not seed the shared store");
         return false;

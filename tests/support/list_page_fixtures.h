@@ -37,9 +37,12 @@ public:
     bool seed();
     // Puts a copy in the place of the harness's database, before the harness starts.
     void copy_into(Harness& h) const;
+    // The console lines of the program that seeded it, from its start to the page's opening.
+    const QStringList& trace() const { return m_trace; }
 
 private:
     TempStore m_store;
+    QStringList m_trace;
 };
 
 // Starts the program on an empty store, signs in and presses "Query" on the home menu, which

@@ -47,19 +47,19 @@ class TestQueryPage : public QObject {
 private slots:
     void initTestCase() { QVERIFY(m_seeded.seed()); }
 
-    // On an empty store: the page seeds it, then shows every row.
+    // The shared store is the list page's seeding of an empty store: the program's console names
+    // the page's source and 501 inserts. The page then shows every row.
     void page_shows_every_stored_row() {
-        Harness h;
-        TraceCapture trace;
-        auto* page = open_page(h);
-        QVERIFY(page);
-        const QStringList lines = lines_of(trace);
+        const QStringList& lines = m_seeded.trace();
         const qsizetype start = lines.indexOf(QRegularExpression("^querydata .*"));
         QVERIFY(start >= 0);
         QVERIFY(lines[start].startsWith("querydata /"));
         QVERIFY(lines[start].endsWith("/src/gui/pages/query_page.cpp"));
         QCOMPARE(lines.count("Inserted into employee database successfully"), 501);
 
+        Harness h;
+        auto* page = open_page(h, m_seeded);
+        QVERIFY(page);
         RecordView* tree = page->tree();
         QCOMPARE(page->model()->rowCount(), 502);
         for (int row : {0, 1, 501})

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QProcess>
-#include <QProcessEnvironment>
 
 #include <cerrno>
 #include <cstdlib>
@@ -16,7 +15,20 @@ namespace {
 // Generous for a slow machine; a run that takes longer is a hang, reported as such.
 constexpr int kLongestRun = 120000;
 
-ToolRun finish(QProcess& p, const QString& what, const QByteArray& input) {
+} // namespace
+
+QString records_tool() {
+    return QString::fromLocal8Bit(qgetenv("QM_BUILD_DIR")) + "/tools/quillmere-records";
+}
+
+ToolRun run_program(const QString& program, const QStringList& args, const QByteArray& input,
+                    const QString& folder, const QProcessEnvironment& env) {
+    const QString what = program + " " + args.join(' ');
+    QProcess p;
+    p.setProcessEnvironment(env);
+    if (!folder.isEmpty())
+        p.setWorkingDirectory(folder);
+    p.start(program, args);
     if (!p.waitForStarted(kLongestRun))
         return {-1, {}, (what + " did not start: " + p.errorString()).toUtf8()};
     if (!input.isEmpty())
@@ -33,28 +45,14 @@ ToolRun finish(QProcess& p, const QString& what, const QByteArray& input) {
             p.readAllStandardError()};
 }
 
-} // namespace
-
-QString records_tool() {
-    return QString::fromLocal8Bit(qgetenv("QM_BUILD_DIR")) + "/tools/quillmere-records";
-}
-
 ToolRun run_tool(const QStringList& args, const QByteArray& input, const QString& folder) {
-    QProcess p;
-    if (!folder.isEmpty())
-        p.setWorkingDirectory(folder);
-    p.start(records_tool(), args);
-    return finish(p, "quillmere-records " + args.join(' '), input);
+    return run_program(records_tool(), args, input, folder);
 }
 
 ToolRun run_shell(const QString& script, const QString& folder, const QByteArray& input) {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("TOOL", records_tool());
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(folder);
-    p.start("bash", {"-c", script});
-    return finish(p, "bash -c '" + script + "'", input);
+    return run_program("bash", {"-c", script}, input, folder, env);
 }
 
 QByteArray bytes_of(const QString& path) {

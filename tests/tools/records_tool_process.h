@@ -4,6 +4,7 @@
 // output in pipes, in a shell, or on a terminal.
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +16,12 @@ struct ToolRun {
     QByteArray out;
     QByteArray err;
 };
+
+// Any program run to its end, in `folder` (else the current one), with `env` and `input` on its
+// standard input through a pipe; its standard output is read through another.
+ToolRun run_program(const QString& program, const QStringList& args, const QByteArray& input = {},
+                    const QString& folder = {},
+                    const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment());
 
 // The built tool's path.
 QString records_tool();

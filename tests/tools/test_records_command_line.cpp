@@ -13,6 +13,7 @@
 
 using namespace qm;
 using test::bytes_of;
+using test::run_program;
 using test::run_tool;
 using test::ToolRun;
 
@@ -25,21 +26,6 @@ QByteArray try_help(const QString& command = {}) {
     return ("Try '" + help + " --help' for more information.\n").toUtf8();
 }
 
-// A program from the system, run to its end; exit_code -1 when it could not run.
-ToolRun run_program(const QString& program, const QStringList& args,
-                    const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    if (!p.waitForStarted(60000))
-        return {-1, {}, (program + " did not start: " + p.errorString()).toUtf8()};
-    p.closeWriteChannel();
-    if (!p.waitForFinished(120000))
-        return {-1, {}, (program + " did not finish").toUtf8()};
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
-}
-
 QString manual_page() {
     return QString::fromLocal8Bit(qgetenv("QM_SOURCE_ROOT")) + "/packaging/quillmere-records.1";
 }
@@ -50,7 +36,7 @@ QString rendered_page(const QStringList& man_args, const QProcessEnvironment& en
     plain.insert("MANWIDTH", "200");
     plain.insert("MANPAGER", "cat");
     plain.insert("LC_ALL", "C.UTF-8");
-    const ToolRun r = run_program("man", man_args, plain);
+    const ToolRun r = run_program("man", man_args, {}, {}, plain);
     return r.exit_code == 0 ? QString::fromUtf8(r.out) : QString();
 }
 
@@ -228,7 +214,7 @@ private slots:
 
         const QString page = prefix.filePath("share/man/man1/quillmere-records.1");
         QCOMPARE(bytes_of(page), bytes_of(manual_page()));
-        const ToolRun version = test::run_tool({"--version"}); // the built one, for comparison
+        const ToolRun version = run_tool({"--version"}); // the built one, for comparison
         QCOMPARE(run_program(prefix.filePath("bin/quillmere-records"), {"--version"}).out,
                  version.out);
 
@@ -236,7 +222,7 @@ private slots:
         env.remove("MANPATH");
         env.insert("HOME", prefix.path());
         env.insert("PATH", prefix.filePath("bin") + ":/usr/bin:/bin");
-        const ToolRun where = run_program("man", {"-w", "quillmere-records"}, env);
+        const ToolRun where = run_program("man", {"-w", "quillmere-records"}, {}, {}, env);
         QCOMPARE(where.err, QByteArray());
         QCOMPARE(QFileInfo(QString::fromLocal8Bit(where.out.trimmed())).canonicalFilePath(),
                  QFileInfo(page).canonicalFilePath());

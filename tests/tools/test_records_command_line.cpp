@@ -123,6 +123,21 @@ private slots:
                  QStringList());
     }
 
+    // As GNU programs do, the tool reads options among the operands unless POSIXLY_CORRECT
+    // asks it not to; then the first operand ends them.
+    void posixly_correct_ends_the_options_at_the_first_operand() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("POSIXLY_CORRECT", "1");
+        const ToolRun r =
+            run_program(test::records_tool(), {"dump", "x.dat", "--help"}, {}, {}, env);
+        QCOMPARE(r.err, "quillmere-records: dump: extra operand '--help'\n" + try_help("dump"));
+        QCOMPARE(r.exit_code, 2);
+        const ToolRun before =
+            run_program(test::records_tool(), {"dump", "--help", "x.dat"}, {}, {}, env);
+        QCOMPARE(before.exit_code, 0);
+        QVERIFY(before.out.startsWith("Usage: quillmere-records dump "));
+    }
+
     // After `--`, and only then, a name that begins with '-' is a file's.
     void names_that_look_like_options_data() {
         QTest::addColumn<QStringList>("args");

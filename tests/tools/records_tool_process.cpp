@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstdlib>
@@ -24,10 +25,12 @@ QString records_tool() {
 ToolRun run_program(const QString& program, const QStringList& args, const QByteArray& input,
                     const QString& folder, const QProcessEnvironment& env) {
     const QString what = program + " " + args.join(' ');
+    // Without a folder of the test's, one of its own, so that a faulty tool writes nothing
+    // where the test was started.
+    QTemporaryDir own;
     QProcess p;
     p.setProcessEnvironment(env);
-    if (!folder.isEmpty())
-        p.setWorkingDirectory(folder);
+    p.setWorkingDirectory(folder.isEmpty() ? own.path() : folder);
     p.start(program, args);
     if (!p.waitForStarted(kLongestRun))
         return {-1, {}, (what + " did not start: " + p.errorString()).toUtf8()};

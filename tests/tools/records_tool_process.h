@@ -17,8 +17,8 @@ struct ToolRun {
     QByteArray err;
 };
 
-// Any program run to its end, in `folder` (else the current one), with `env` and `input` on its
-// standard input through a pipe; its standard output is read through another.
+// Any program run to its end, in `folder` (else an empty one of its own), with `env` and `input`
+// on its standard input through a pipe; its standard output is read through another.
 ToolRun run_program(const QString& program, const QStringList& args, const QByteArray& input = {},
                     const QString& folder = {},
                     const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment());
@@ -26,8 +26,8 @@ ToolRun run_program(const QString& program, const QStringList& args, const QByte
 // The built tool's path.
 QString records_tool();
 
-// The tool with `args` in `folder` (the test's own, else the current one), `input` written to
-// its standard input through a pipe and its standard output read through another.
+// The tool with `args` in `folder` (else an empty one of its own), `input` written to its
+// standard input through a pipe and its standard output read through another.
 ToolRun run_tool(const QStringList& args, const QByteArray& input = {}, const QString& folder = {});
 
 // A bash script in `folder`, with the tool's path in $TOOL and `input` on standard input.

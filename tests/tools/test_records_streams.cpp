@@ -73,9 +73,11 @@ private slots:
         QCOMPARE(r.out, m_json);
     }
 
-    // The file given on the test's own pipe.
+    // The file given on the test's own pipe, in a folder where nothing else could be read.
     void dump_reads_the_test_s_pipe() {
-        const ToolRun r = run_tool({"dump", "-"}, file_bytes());
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const ToolRun r = run_tool({"dump", "-"}, file_bytes(), folder.path());
         QCOMPARE(r.err, QByteArray());
         QCOMPARE(r.exit_code, 0);
         QCOMPARE(r.out, m_json);
@@ -246,7 +248,10 @@ private slots:
         test::PseudoTerminal terminal;
         QVERIFY2(terminal.is_open(), "no pseudo-terminal could be opened");
         args.replaceInStrings("TERMINAL", terminal.name());
+        QTemporaryDir folder; // where a file named '-' would appear
+        QVERIFY(folder.isValid());
         QProcess p;
+        p.setWorkingDirectory(folder.path());
         if (terminal_is == "input")
             p.setStandardInputFile(terminal.name());
         if (terminal_is == "output")
@@ -262,6 +267,8 @@ private slots:
         QCOMPARE(p.exitCode(), 1);
         QCOMPARE(p.readAllStandardOutput(), QByteArray());
         QCOMPARE(terminal.written(), QByteArray());
+        QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList());
     }
 };
 

@@ -3,8 +3,6 @@
 
 #include "core/private_files.h"
 
-#include "core/unique_fd.h"
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -205,15 +203,8 @@ void remove_if_leftover(int folder, const std::string& name) {
     // A process that still runs, or runs under another user, may still be writing it.
     if (pid == 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
         return;
-    struct stat seen {};
-    if (::fstatat(folder, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(seen.st_mode) || seen.st_uid != ::geteuid())
-        return;
-    const UniqueFd file(
-        ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat opened {};
-    if (!file || ::fstat(file.get(), &opened) != 0 || opened.st_ino != seen.st_ino ||
-        opened.st_dev != seen.st_dev)
+    const UniqueFd file = open_own(folder, name, S_IFREG, O_RDONLY | O_NONBLOCK);
+    if (!file)
         return;
     // Its writer held the lock while it lived, whatever process namespace it ran in.
     if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0)

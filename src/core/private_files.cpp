@@ -1,7 +1,5 @@
 #include "core/private_files.h"
 
-#include "core/unique_fd.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -131,6 +129,21 @@ std::optional<std::string> read_regular_file(const std::string& path, std::size_
     }
     bytes.resize(used);
     return bytes;
+}
+
+UniqueFd open_own(int folder, const std::string& name, mode_t kind, int flags, struct stat* seen) {
+    struct stat listed {};
+    if (::fstatat(folder, name.c_str(), &listed, AT_SYMLINK_NOFOLLOW) != 0 ||
+        (listed.st_mode & S_IFMT) != kind || listed.st_uid != ::geteuid())
+        return UniqueFd();
+    UniqueFd fd(::openat(folder, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
+    struct stat opened {};
+    if (!fd || ::fstat(fd.get(), &opened) != 0 || opened.st_dev != listed.st_dev ||
+        opened.st_ino != listed.st_ino)
+        return UniqueFd();
+    if (seen)
+        *seen = opened;
+    return fd;
 }
 
 std::optional<std::vector<std::string>> entries_of(int folder) {

@@ -6,12 +6,15 @@
 // exists already is left alone. Files the program reads back are opened without waiting, so a
 // pipe in a file's place is refused instead of stopping the program.
 
+#include "core/unique_fd.h"
+
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace qm::private_files {
@@ -64,6 +67,13 @@ void remove_leftovers(const std::string& folder);
 // the system's text, "not a regular file" or "larger than N bytes".
 std::optional<std::string> read_regular_file(const std::string& path, std::size_t max_bytes,
                                              std::string* error);
+
+// Opens the entry `name` of an open folder (with `flags`, O_NOFOLLOW added) when it is of the
+// `kind` given (S_IFREG, S_IFDIR) and this user's, and is still the entry that was looked at
+// when it is opened; `seen` then tells its status. An invalid descriptor otherwise: another
+// kind of entry, a link, someone else's, or a name swapped in between.
+UniqueFd open_own(int folder, const std::string& name, mode_t kind, int flags,
+                  struct stat* seen = nullptr);
 
 // The names in an open folder other than "." and "..", or nothing when it cannot be read.
 std::optional<std::vector<std::string>> entries_of(int folder);

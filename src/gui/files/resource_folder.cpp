@@ -108,21 +108,13 @@ bool is_unpack_folder_name(std::string_view name) {
 // ResourceFolder::remove_stale); leaves it untouched otherwise.
 void remove_if_stale(int temp, const std::string& name, const std::set<std::string>& data_names) {
     struct stat seen {};
-    if (::fstatat(temp, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(seen.st_mode) ||
-        seen.st_uid != ::geteuid() || (seen.st_mode & 077) != 0)
-        return;
-    const UniqueFd folder(
-        ::openat(temp, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat opened {};
-    if (!folder || ::fstat(folder.get(), &opened) != 0 || opened.st_dev != seen.st_dev ||
-        opened.st_ino != seen.st_ino)
+    const UniqueFd folder =
+        private_files::open_own(temp, name, S_IFDIR, O_RDONLY | O_DIRECTORY, &seen);
+    if (!folder || (seen.st_mode & 077) != 0)
         return;
     const std::string lock_name = QFile::encodeName(ResourceFolder::kLockName).toStdString();
-    const UniqueFd lock(
-        ::openat(folder.get(), lock_name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat lock_seen {};
-    if (!lock || ::fstat(lock.get(), &lock_seen) != 0 || !S_ISREG(lock_seen.st_mode) ||
-        lock_seen.st_uid != ::geteuid())
+    const UniqueFd lock = private_files::open_own(folder.get(), lock_name, S_IFREG, O_RDONLY);
+    if (!lock)
         return;
     // A live run holds its lock; the kernel let go of a dead one's.
     if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0)

@@ -54,7 +54,6 @@ SettingsFile SettingsFile::parse(std::string_view text, const std::string& name)
         ++number;
         if (line.ends_with('\r'))
             line.remove_suffix(1);
-        const std::string where = name + ", line " + std::to_string(number);
         const std::string_view bare = trimmed(line);
         if (bare.empty() || bare.front() == ';' || bare.front() == '#')
             continue;
@@ -63,24 +62,32 @@ SettingsFile SettingsFile::parse(std::string_view text, const std::string& name)
             file.m_sections.push_back({section, number});
             continue;
         }
-        const std::size_t equals = line.find('=');
-        const std::string_view key =
-            equals == std::string_view::npos ? std::string_view() : trimmed(line.substr(0, equals));
-        if (key.empty())
-            throw SettingsError(where + " is neither a [section] nor a key=value line");
-        const std::string_view value = trimmed(line.substr(equals + 1));
-        const std::string named = name + ": " + key_name(section, key);
-        if (!is_valid_utf8(value))
-            throw SettingsError(named + " is not UTF-8 text (line " + std::to_string(number) + ")");
-        if (std::any_of(value.begin(), value.end(), is_control))
-            throw SettingsError(named + " holds a control character (line " +
-                                std::to_string(number) + ")");
-        if (!file.m_index.emplace(lookup_key(section, key), file.m_entries.size()).second)
-            throw SettingsError(named + " is given twice (again on line " + std::to_string(number) +
-                                ")");
-        file.m_entries.push_back({section, std::string(key), std::string(value), number});
+        file.add_entry(section, line, number);
     }
     return file;
+}
+
+void SettingsFile::add_entry(const std::string& section, std::string_view line,
+                             std::size_t number) {
+    const std::size_t equals = line.find('=');
+    const std::string_view key =
+        equals == std::string_view::npos ? std::string_view() : trimmed(line.substr(0, equals));
+    if (key.empty())
+        throw SettingsError(m_name + ", line " + std::to_string(number) +
+                            " is neither a [section] nor a key=value line");
+    const std::string_view value = trimmed(line.substr(equals + 1));
+    // The messages are made only for a line that is refused.
+    auto refused = [&](const std::string& why) {
+        return SettingsError(m_name + ": " + key_name(section, key) + " " + why);
+    };
+    const std::string on_line = std::to_string(number);
+    if (!is_valid_utf8(value))
+        throw refused("is not UTF-8 text (line " + on_line + ")");
+    if (std::any_of(value.begin(), value.end(), is_control))
+        throw refused("holds a control character (line " + on_line + ")");
+    if (!m_index.emplace(lookup_key(section, key), m_entries.size()).second)
+        throw refused("is given twice (again on line " + on_line + ")");
+    m_entries.push_back({section, std::string(key), std::string(value), number});
 }
 
 std::optional<std::string> SettingsFile::value(std::string_view section,

@@ -66,6 +66,8 @@ private:
         std::size_t line;
     };
     static std::string lookup_key(std::string_view section, std::string_view key);
+    // Adds the key=value line `line`, numbered `number`, to `section`; throws SettingsError.
+    void add_entry(const std::string& section, std::string_view line, std::size_t number);
 
     std::string m_name;
     std::vector<Section> m_sections;

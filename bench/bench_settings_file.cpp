@@ -46,8 +46,10 @@ double max_of(const std::vector<double>& v) {
 } // namespace
 
 BENCHMARK(parse)
-    ->RangeMultiplier(4)
-    ->Range(1000, 160000)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Arg(160000)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true)

@@ -119,7 +119,11 @@ public:
         m_folder.reset(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!m_folder)
             return false;
-        m_fd.reset(::openat(m_folder.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, kFileMode));
+        // An unnamed file is named through /proc (or a privilege few have); without /proc, the
+        // file is named from the start.
+        errno = EOPNOTSUPP;
+        if (::access("/proc/self/fd", F_OK) == 0)
+            m_fd.reset(::openat(m_folder.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, kFileMode));
         // A file system without unnamed files, or an older system, refuses the flag.
         if (!m_fd && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
             return false;

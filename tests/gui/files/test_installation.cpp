@@ -17,8 +17,8 @@
 
 using namespace qm;
 using qm::gui::Installation;
-using qm::test::lines_of;
 using qm::gui::StartRefused;
+using qm::test::lines_of;
 
 class TestInstallation : public QObject {
     Q_OBJECT

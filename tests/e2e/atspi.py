@@ -3,15 +3,16 @@
 reader sees them, and prints where they are on the screen or what they hold.
 
     atspi.py tree [--pid PID] [--window TITLE] [--hidden]
-    atspi.py find [--pid PID] [--window TITLE] [--role ROLE] [--name NAME] [--text TEXT]
-                  [--state STATE]... [--right-of LABEL] [--hidden] [--all] [--print FIELD,...]
+    atspi.py find [--pid PID] [--window TITLE] [--role ROLE] [--name NAME | --name-like RE]
+                  [--text TEXT] [--state STATE]... [--right-of LABEL] [--hidden] [--all]
+                  [--print FIELD,...]
 
 tree prints the accessible tree of the program's windows, one object a line, indented by depth:
 its role, name, text, screen extents and states. find prints the objects that match every
 condition given, the first one alone unless --all is given; by default a line of its screen
 extents, "X Y WIDTH HEIGHT". Conditions are exact: ROLE as the bus names it ("push button",
 "table cell", "text"; a hyphen stands for a space), NAME the accessible name (a table cell's name
-is its text), TEXT the whole content of an entry, STATE one the object holds ("focused",
+is its text; RE a regular expression the whole name matches), TEXT the whole content of an entry, STATE one the object holds ("focused",
 "selected", "checked", ...), LABEL the name of a label in the same row to the left of the
 object (a form's entries often have no name of their own). --print chooses the fields of each
 line, joined by tabs: extents, centre, role, name, text, states, rows, columns (a table's row and
@@ -30,6 +31,8 @@ names.
 """
 
 import argparse
+import re
+import signal
 import sys
 
 import gi
@@ -170,6 +173,8 @@ def matches(obj, args, labels):
         return False
     if args.name is not None and obj.get_name() != args.name:
         return False
+    if args.name_like is not None and not args.name_like.fullmatch(obj.get_name()):
+        return False
     if args.text is not None and text_of(obj) != args.text:
         return False
     if args.state:
@@ -239,7 +244,9 @@ def parse(argv):
         sub.add_argument("--hidden", action="store_true", help="also objects not shown")
     find = commands.choices["find"]
     find.add_argument("--role", type=lambda r: r.replace("-", " "))
-    find.add_argument("--name")
+    names = find.add_mutually_exclusive_group()
+    names.add_argument("--name")
+    names.add_argument("--name-like", metavar="RE", type=re.compile)
     find.add_argument("--text")
     find.add_argument("--state", action="append", default=[])
     find.add_argument("--right-of", metavar="LABEL")
@@ -249,6 +256,8 @@ def parse(argv):
 
 
 def main(argv):
+    # A reader that has seen enough (head) ends the listing quietly.
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
     args = parse(argv)
     try:
         return run_tree(args) if args.command == "tree" else run_find(args)

@@ -6,15 +6,13 @@
 source "$(dirname "$0")/lib.sh"
 records_tool=${QM_RECORDS_TOOL:?QM_RECORDS_TOOL names quillmere-records}
 
-# highlighted_rows WINDOW: the first and last pixel line, in window pixels, of the tallest band
-# drawn in the selection's colour (a strong blue) down the window's middle, when that band is at
-# least 20 lines high: a highlighted table row. Nothing otherwise (a focus frame is thinner).
+# highlighted_rows X: the first and last pixel line on the screen of the tallest band drawn in
+# the selection's colour (a strong blue) down the screen's column X, when that band is at least
+# 20 lines high: a highlighted table row. Nothing otherwise (a focus frame is thinner).
 highlighted_rows() {
-    local x
-    x=$(($(xdotool getwindowgeometry --shell "$1" | sed -n 's/^WIDTH=//p') / 2))
-    import -window "$1" "$work/shot.png"
+    import -window root -crop "1x2000+$1+0" +repage "$work/shot.png"
     # Lines read "0,Y: (R,G,B) ..."; the text of a row breaks its band for a few lines.
-    convert "$work/shot.png" -crop "1x2000+$x+0" txt:- |
+    convert "$work/shot.png" txt:- |
         awk -F'[ ,:()]+' 'NR > 1 && $5 > $3 + 80 && $5 > $4 + 20 {
                               if (start == "" || $2 > end + 4) start = $2
                               end = $2
@@ -33,16 +31,15 @@ sign_in "$window"
 open_list_page
 wait_for_rows 502
 
-# band_on_row ID: the highlighted band lies on the table row of that identifier, where the
-# table places it in the window; sets band to the band's first and last window line.
+# band_on_row ID: a highlighted band down the table's middle lies on the table row of that
+# identifier; sets band to the band's first and last screen line.
 band_on_row() {
-    local top bottom middle window_y y h
-    band=$(highlighted_rows "$window")
+    local top bottom middle y h
+    band=$(highlighted_rows "$table_middle")
     [ -n "$band" ] || return 1
-    read -r _ window_y _ < <(widget --window Quillmere --print extents)
     read -r _ y _ h < <(widget --window Quillmere --role "table cell" --name "$1")
     read -r top bottom <<<"$band"
-    middle=$(((top + bottom) / 2 + window_y))
+    middle=$(((top + bottom) / 2))
     ((y <= middle && middle < y + h)) || { echo "the band $band is not on row $1" >&2 && return 1; }
 }
 # tab_to ROLE: presses Tab, one at a time, until a widget of that role has the focus.
@@ -62,13 +59,14 @@ step "the fourth row selected with the pointer"
 # Tab moves the focus on until the table takes it; Down then makes its first row current, and
 # three more make the fourth one current, drawn highlighted. The click on it selects it.
 tab_to tree
+read -r x _ w _ < <(widget --window Quillmere --role tree)
+table_middle=$((x + w / 2))
 xdotool key Down
 wait_until "the first row drawn highlighted" "$PATIENCE" band_on_row 1
 xdotool key Down Down Down
 wait_until "the fourth row drawn highlighted" "$PATIENCE" band_on_row 4
 read -r top bottom <<<"$band"
-width=$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p')
-xdotool mousemove --window "$window" $((width / 2)) $(((top + bottom) / 2)) click 1
+xdotool mousemove "$table_middle" $(((top + bottom) / 2)) click 1
 # The click selects the row: Export offers the selected row alone.
 wait_for_widget "Export Selected after the click" --window Quillmere --role "push button" \
     --name "Export Selected"

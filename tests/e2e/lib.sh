@@ -158,7 +158,7 @@ trap end_started EXIT
 # while the program under test runs, its end ends the wait too (COMMAND is tried once more).
 # What COMMAND says on standard error is shown with a failure.
 wait_until() {
-    local what=$1 limit=$2 end watching=""
+    local what=$1 limit=$2 end watching="" status
     shift 2
     end=$((SECONDS + limit))
     ((end <= qm_deadline)) || end=$qm_deadline
@@ -166,7 +166,11 @@ wait_until() {
         watching=1
     fi
     : >"$work/check.err"
-    while ! "$@" 2>>"$work/check.err"; do
+    while :; do
+        status=0
+        "$@" 2>>"$work/check.err" || status=$?
+        [ "$status" = 0 ] && return 0
+        [ "$status" = 127 ] && qm_wait_failed "the check for $what cannot run: $1 is no command"
         if [ -n "$watching" ] && ! alive "$program_pid"; then
             "$@" 2>>"$work/check.err" && return 0
             qm_wait_failed "the program ended while waiting for $what"
@@ -252,7 +256,16 @@ start_window_manager() {
     # Desktops are a window manager's: xdotool counts them once openbox manages the screen.
     wait_until "openbox to manage the screen" 300 qm_screen_managed
 }
-qm_screen_managed() { xdotool get_num_desktops >/dev/null; }
+qm_screen_managed() {
+    xdotool get_num_desktops >/dev/null 2>&1 && return 0
+    if ! alive "$wm_pid"; then
+        cat "$work/openbox.log" >&"$qm_report"
+        fail "openbox ended before it managed the screen"
+    fi
+    # Shown with a failure: what openbox said so far.
+    cat "$work/openbox.log" >&2
+    return 1
+}
 
 # start_program RUN CWD COMMAND...: runs COMMAND in CWD with a clean environment of its own,
 # console in $work/RUN.out; sets program_pid. The program's data folder is left to follow
@@ -372,18 +385,6 @@ wait_for_focus() {
 # focused_widget: role, name and extents of the innermost widget with the keyboard focus.
 focused_widget() { widget --state focused --all --print role,name,extents | tail -n 1; }
 
-# on_screen TITLE X Y: the screen pixel of a point the accessibility bus places at X, Y in the
-# window with that title. Qt places a framed window's contents from the frame's corner there, so
-# the shift is the one between the window's place on the bus and on the X server.
-on_screen() {
-    local title=$1 x=$2 y=$3 id bus_x bus_y x_x x_y
-    id=$(find_window "$title") || fail "no window titled \"$title\" to find a widget in"
-    read -r bus_x bus_y _ < <(widget --window "$title" --print extents) ||
-        fail "the window titled \"$title\" is not on the accessibility bus"
-    read -r x_x x_y < <(xdotool getwindowgeometry --shell "$id" | sed -n 's/^[XY]=//p' | paste -sd ' ')
-    echo $((x + x_x - bus_x)) $((y + x_y - bus_y))
-}
-
 # click_widget WHAT TITLE REPEAT ARGUMENTS...: REPEAT left clicks (2, a double click) in the
 # middle of the shown widget that matches, in the window with that title.
 click_widget() {
@@ -391,8 +392,7 @@ click_widget() {
     shift 3
     wait_for_widget "$what" --window "$title" "$@"
     read -r x y w h <<<"$found_widget"
-    read -r x y < <(on_screen "$title" $((x + w / 2)) $((y + h / 2)))
-    xdotool mousemove "$x" "$y" click --repeat "$repeat" --delay 80 1
+    xdotool mousemove $((x + w / 2)) $((y + h / 2)) click --repeat "$repeat" --delay 80 1
 }
 
 # Signs in as the administrator with the keyboard alone: the user-name entry has the focus and

@@ -224,7 +224,7 @@ start_xvfb() {
 
 qm_bus_has() {
     dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-        org.freedesktop.DBus.NameHasOwner "string:$1" | grep -q 'boolean true'
+        org.freedesktop.DBus.NameHasOwner "string:$1" | grep 'boolean true' >/dev/null
 }
 
 # A session bus of the test's own and, on it, the accessibility bus with accessibility turned

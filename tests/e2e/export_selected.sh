@@ -104,7 +104,7 @@ expected=$(sql "SELECT json_object('employee_id', employee_id, 'employee_name', 
                 'skills', skills) FROM employees WHERE employee_id = 4;")
 grep -qxF "  [3,$expected]" <<<"$dump" || fail "the record in the file is not the fourth row: $expected"
 close_main_window "$window"
-wait_for_exit 60
+wait_for_exit
 [ "$exit_status" = 0 ] || fail "closing the window should end the program with status 0"
 
 step "a window made small keeps its size on the Add Data page"
@@ -130,5 +130,5 @@ wait_for_idle "on the Add Data page"
 wait_until "openbox to settle" "$PATIENCE" process_idle "$wm_pid"
 [ "$(size)" = 640x480 ] || fail "the Add Data page changed the window's size to $(size)"
 close_main_window "$window"
-wait_for_exit 60
+wait_for_exit
 echo "PASS"

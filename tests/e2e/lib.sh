@@ -16,6 +16,9 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/quillmere-e2e-XXXXXX")
 started_pids=()
 bus_pids=()
 program_pid=""
+# Set from the program's start until wait_for_exit has seen it end: while set, the program's end
+# ends every wait.
+program_running=""
 current_run=""
 current_step=""
 program=${QM_PROGRAM:?QM_PROGRAM names the packaged program}
@@ -37,6 +40,9 @@ unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
 # The test's own time: waits end with a report a little before ctest would kill the script.
 qm_time=${QM_E2E_TIME:-3600}
 qm_deadline=$((SECONDS + qm_time - 30))
+# How long a step waits by default: on a loaded machine a step takes long, and only a program
+# (or tool) that never gets there fails.
+readonly PATIENCE=${QM_E2E_PATIENCE:-300}
 
 report() { printf '%s\n' "$*" >&"$qm_report"; }
 step() {
@@ -57,7 +63,7 @@ show_run() {
 }
 
 # qm_where DEPTH: the calls that led to frame DEPTH of the caller's stack, outermost first:
-# "session.sh:31 > sign_in (lib.sh:240) > wait_until (lib.sh:130)".
+# "session.sh:31 > sign_in (lib.sh:240) > wait_for_line (lib.sh:130)".
 qm_where() {
     local i=$(($1 + 1)) last=$((${#FUNCNAME[@]} - 1)) chain="" at
     for ((; i <= last; ++i)); do
@@ -155,23 +161,20 @@ trap end_started EXIT
 
 # wait_until WHAT SECONDS COMMAND...: runs COMMAND, in this shell, until it succeeds. Fails,
 # naming WHAT it waited for, once SECONDS have passed or the test's own time is nearly spent;
-# while the program under test runs, its end ends the wait too (COMMAND is tried once more).
+# the end of the program under test ends the wait too (COMMAND is tried once more).
 # What COMMAND says on standard error is shown with a failure.
 wait_until() {
-    local what=$1 limit=$2 end watching="" status
+    local what=$1 limit=$2 end status
     shift 2
     end=$((SECONDS + limit))
     ((end <= qm_deadline)) || end=$qm_deadline
-    if [ -n "$program_pid" ] && alive "$program_pid"; then
-        watching=1
-    fi
     : >"$work/check.err"
     while :; do
         status=0
         "$@" 2>>"$work/check.err" || status=$?
         [ "$status" = 0 ] && return 0
         [ "$status" = 127 ] && qm_wait_failed "the check for $what cannot run: $1 is no command"
-        if [ -n "$watching" ] && ! alive "$program_pid"; then
+        if [ -n "$program_running" ] && ! alive "$program_pid"; then
             "$@" 2>>"$work/check.err" && return 0
             qm_wait_failed "the program ended while waiting for $what"
         fi
@@ -215,7 +218,7 @@ start_xvfb() {
         3>"$work/display" >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     bus_pids+=("$xvfb_pid")
-    wait_until "Xvfb to report its display" 300 qm_display_known
+    wait_until "Xvfb to report its display" "$PATIENCE" qm_display_known
     DISPLAY=":$(head -n 1 "$work/display")"
     export DISPLAY
     xdotool getdisplaygeometry >/dev/null || skip "no X server: display $DISPLAY does not answer"
@@ -240,10 +243,10 @@ start_accessibility_bus() {
     dbus-daemon --session --nofork --nopidfile --address="$DBUS_SESSION_BUS_ADDRESS" \
         >"$work/session-bus.log" 2>&1 &
     bus_pids+=($!)
-    wait_until "the session bus" 300 qm_bus_has org.freedesktop.DBus
+    wait_until "the session bus" "$PATIENCE" qm_bus_has org.freedesktop.DBus
     "$launcher" --launch-immediately --a11y=1 >"$work/accessibility-bus.log" 2>&1 &
     bus_pids+=($!)
-    wait_until "the accessibility bus" 300 qm_bus_has org.a11y.Bus
+    wait_until "the accessibility bus" "$PATIENCE" qm_bus_has org.a11y.Bus
 }
 
 # Starts openbox on the test's X server, so that windows are placed, framed and given the
@@ -254,7 +257,7 @@ start_window_manager() {
     wm_pid=$!
     started_pids+=("$wm_pid")
     # Desktops are a window manager's: xdotool counts them once openbox manages the screen.
-    wait_until "openbox to manage the screen" 300 qm_screen_managed
+    wait_until "openbox to manage the screen" "$PATIENCE" qm_screen_managed
 }
 qm_screen_managed() {
     xdotool get_num_desktops >/dev/null 2>&1 && return 0
@@ -287,12 +290,9 @@ start_program() {
         QUILLMERE_ADMIN_EMAIL=admin@example.com \
         "$@" >"$work/$run.out" 2>"$work/$run.err") &
     program_pid=$!
+    program_running=1
     started_pids+=("$program_pid")
 }
-
-# How long a step waits for the program by default: on a loaded machine a step takes long, and
-# only a program that never gets there fails.
-readonly PATIENCE=${QM_E2E_PATIENCE:-300}
 
 console_has() { grep -qF -- "$2" "$work/$1.out"; }
 
@@ -323,6 +323,7 @@ wait_for_exit() {
     wait_until "the program to end" "${1:-$PATIENCE}" qm_ended
     exit_status=0
     wait "$program_pid" || exit_status=$?
+    program_running=""
 }
 qm_ended() { ! alive "$program_pid"; }
 

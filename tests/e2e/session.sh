@@ -22,7 +22,7 @@ expected_name=$(head -n 1 "$QM_SOURCE_ROOT/txt_files/names.txt" | sed 's/^[[:spa
 [ "$(sql 'SELECT employee_name FROM employees WHERE employee_id = 2;')" = "$expected_name" ] ||
     fail "employee 2 is not named from the packaged names.txt"
 close_main_window "$window"
-wait_for_exit 60
+wait_for_exit
 echo "first run ended with status $exit_status"
 [ "$exit_status" = 0 ] || fail "closing the window should end the program with status 0"
 expect_clean_tmpdir
@@ -37,7 +37,7 @@ wait_for_line second "Database created successfully"
 sign_in "$window"
 open_list_page
 close_main_window "$window"
-wait_for_exit 120
+wait_for_exit
 echo "second run ended with status $exit_status"
 [ "$exit_status" = 0 ] || fail "closing the window should end the program with status 0"
 expect_clean_tmpdir

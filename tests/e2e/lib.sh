@@ -209,12 +209,14 @@ qm_display_known() {
 }
 
 # Starts Xvfb on a free display and exports DISPLAY, then the session and accessibility buses a
-# desktop has; skips the test where no X server can be started. The server listens on the
-# abstract socket alone, so it leaves no socket file behind.
+# desktop has; skips the test where no X server can be started. The server never resets: by
+# default it does when its last client leaves, and hangs up on whoever connects meanwhile (the
+# program, right after the check below). It ends by SIGTERM, taking its socket and lock file in
+# /tmp/.X11-unix and /tmp, the places X servers agree on, with it.
 start_xvfb() {
     command -v Xvfb >/dev/null || skip "no X server: Xvfb is not installed (Debian package xvfb)"
     command -v xdotool >/dev/null || skip "xdotool is not installed (Debian package xdotool)"
-    Xvfb -displayfd 3 -screen 0 1280x1500x24 -nolisten tcp -nolisten unix -nolock \
+    Xvfb -displayfd 3 -screen 0 1280x1500x24 -nolisten tcp -noreset \
         3>"$work/display" >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     bus_pids+=("$xvfb_pid")

@@ -12,12 +12,12 @@ its role, name, text, screen extents and states. find prints the objects that ma
 condition given, the first one alone unless --all is given; by default a line of its screen
 extents, "X Y WIDTH HEIGHT". Conditions are exact: ROLE as the bus names it ("push button",
 "table cell", "text"; a hyphen stands for a space), NAME the accessible name (a table cell's name
-is its text; RE a regular expression the whole name matches), TEXT the whole content of an entry, STATE one the object holds ("focused",
-"selected", "checked", ...), LABEL the name of a label in the same row to the left of the
-object (a form's entries often have no name of their own). --print chooses the fields of each
-line, joined by tabs: extents, centre, role, name, text, states, rows, columns (a table's row and
-column counts), children; a line break, tab or backslash in a name or text is written \n, \t
-or \\.
+is its text; RE a regular expression the whole name matches), TEXT the whole content of an
+entry, STATE one the object holds ("focused", "selected", "checked", ...), LABEL the name of a
+label in the same row to the left of the object (a form's entries often have no name of their
+own). --print chooses the fields of each line, joined by tabs: extents, centre, role, name,
+text, states, rows, columns (a table's row and column counts), children; a line break, tab or
+backslash in a name or text is written \\n, \\t or \\\\.
 
 Only objects shown on screen are looked at, so a hidden button or a row scrolled out of view is
 not found; --hidden looks at everything (slow on large tables). --pid restricts both to the

@@ -48,7 +48,8 @@ tab_to() {
     for ((i = 0; i < 12; ++i)); do
         before=$(focused_widget || true)
         xdotool key Tab
-        wait_until "the focus to move on from ${before:-nothing}" "$PATIENCE" qm_focus_moved "$before"
+        wait_until "the focus to move on from ${before:-nothing}" "$PATIENCE" \
+            qm_focus_moved "$before"
         widget --state focused --window Quillmere --role "$1" >/dev/null && return 0
     done
     fail "twelve presses of Tab did not reach the $1"
@@ -76,7 +77,7 @@ step "Export Selected, cancelled in the save chooser"
 xdotool key Tab Tab
 wait_for_focus "Export Selected" --window Quillmere --role "push button" --name "Export Selected"
 xdotool key space
-chooser=$(window_titled "Save As")
+window_titled "Save As" >/dev/null
 wait_for_focus "the file name entry of the save chooser" --window "Save As" --role text
 xdotool key Escape
 wait_for_line export "Could Not Save File. Try Again."
@@ -87,7 +88,7 @@ file="$work/selected.dat"
 activate_window "$window"
 wait_for_focus "Export Selected" --window Quillmere --role "push button" --name "Export Selected"
 xdotool key space
-chooser=$(window_titled "Save As")
+window_titled "Save As" >/dev/null
 wait_for_focus "the file name entry of the save chooser" --window "Save As" --role text
 xdotool type --delay 20 "$file"
 xdotool key Return

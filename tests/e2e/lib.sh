@@ -6,6 +6,7 @@
 # Sourced by the test scripts; ctest passes QM_PROGRAM, QM_SOURCE_ROOT, QM_CLOSE_WINDOW and
 # QM_E2E_TIME, the seconds it gives the test. When looking into a failure, QM_E2E_KEEP=1 keeps
 # the work folder and QM_E2E_PATIENCE=SECONDS shortens the steps' waits.
+# shellcheck shell=bash
 set -Eeuo pipefail
 shopt -s inherit_errexit
 
@@ -57,9 +58,9 @@ skip() {
 show_run() {
     local run=$1
     report "== console of run '$run' (last 40 lines)"
-    tail -n 40 "$work/$run.out" >&"$qm_report" 2>/dev/null || true
+    tail -n 40 "$work/$run.out" 1>&"$qm_report" 2>/dev/null || true
     report "== standard error of run '$run' (last 20 lines)"
-    tail -n 20 "$work/$run.err" >&"$qm_report" 2>/dev/null || true
+    tail -n 20 "$work/$run.err" 1>&"$qm_report" 2>/dev/null || true
 }
 
 # qm_where DEPTH: the calls that led to frame DEPTH of the caller's stack, outermost first:
@@ -237,7 +238,8 @@ qm_bus_has() {
 # atspi.py finds them.
 start_accessibility_bus() {
     local launcher=/usr/libexec/at-spi-bus-launcher
-    command -v dbus-daemon >/dev/null || skip "dbus-daemon is not installed (Debian package dbus-daemon)"
+    command -v dbus-daemon >/dev/null ||
+        skip "dbus-daemon is not installed (Debian package dbus-daemon)"
     [ -x "$launcher" ] || skip "no accessibility bus: at-spi2-core is not installed"
     /usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
         skip "no accessibility bindings: python3-gi and gir1.2-atspi-2.0 are not installed"
@@ -360,8 +362,12 @@ qm_focus_on() {
     xdotool "$1" "$2" 2>/dev/null || true
     [ "$(xdotool getwindowfocus 2>/dev/null)" = "$2" ]
 }
-focus_window() { wait_until "the keyboard focus in window $1" "$PATIENCE" qm_focus_on windowfocus "$1"; }
-activate_window() { wait_until "window $1 to be activated" "$PATIENCE" qm_focus_on windowactivate "$1"; }
+focus_window() {
+    wait_until "the keyboard focus in window $1" "$PATIENCE" qm_focus_on windowfocus "$1"
+}
+activate_window() {
+    wait_until "window $1 to be activated" "$PATIENCE" qm_focus_on windowactivate "$1"
+}
 
 # The program's widgets as its accessibility interface shows them (tests/e2e/atspi.py).
 # widget ARGUMENTS...: prints what atspi.py find prints for the program's widgets; fails when

@@ -11,7 +11,8 @@ libraries=$(ldd "$program") || fail "ldd cannot list the libraries of $program"
 ! grep 'not found' <<<"$libraries" || fail "libraries the program needs are missing"
 # grep reads to the end, so that strings is not cut off by a closed pipe.
 strings "$program" | grep 'SQLite format 3' >/dev/null || fail "the SQLite engine is not linked in"
-! readelf -d "$program" | grep -E 'RUNPATH|RPATH' || fail "the program names its own library search path"
+! readelf -d "$program" | grep -E 'RUNPATH|RPATH' ||
+    fail "the program names its own library search path"
 strip --strip-all -o "$work/stripped" "$program"
 cmp -s "$program" "$work/stripped" || fail "strip --strip-all still finds something to remove"
 echo "PASS: $(wc -l <<<"$libraries") shared libraries, none of them SQLite; stripped, no RUNPATH"

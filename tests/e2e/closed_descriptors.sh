@@ -10,16 +10,17 @@ echo "X server on display $DISPLAY"
 for closed in 0 1 2; do
     step "descriptor $closed closed"
     start_program "closed$closed" "$work" bash -c "exec \"\$0\" $closed>&-" "$program"
-    window=$(main_window) || fail "descriptor $closed closed: the main window never appeared"
-    echo "descriptor $closed closed: main window $window"
+    main_window >/dev/null
     [ "$(sql 'SELECT count(*) FROM employees WHERE employee_id = 1;')" = 1 ] ||
         fail "descriptor $closed closed: no administrator row was stored"
     kill -s TERM "$program_pid"
     wait_for_exit
     echo "descriptor $closed closed: status $exit_status"
-    [ "$exit_status" = 143 ] || fail "descriptor $closed closed: SIGTERM should end the program with 143"
+    [ "$exit_status" = 143 ] ||
+        fail "descriptor $closed closed: SIGTERM should end the program with 143"
     expect_clean_tmpdir
-    ! grep -qF DATABASELOCATION "$db" || fail "descriptor $closed closed: the trace went into the database"
+    ! grep -qF DATABASELOCATION "$db" ||
+        fail "descriptor $closed closed: the trace went into the database"
     rm -f "$db"
 done
 echo "PASS"

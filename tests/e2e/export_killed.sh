@@ -20,32 +20,31 @@ mkdir -p "$work/exports"
 target="$work/exports/register.dat"
 printf 'an earlier export\n' >"$target"
 chmod 644 "$target"
-earlier=$(sha256sum <"$target")
 
 start_xvfb
 start_window_manager
 echo "X server on display $DISPLAY, managed by openbox"
 start_program export "$work" "$program"
-window=$(main_window) || fail "the main window never appeared"
+window=$(main_window)
 wait_for_line export "Database created successfully"
 sign_in "$window"
 open_list_page
 
 # export_to_target: presses the focused Export button, names the target in the save chooser and
-# answers its question before it replaces the file.
+# answers yes to its question before it replaces the file.
 export_to_target() {
-    local asked=0 i
     xdotool key space
-    chooser=$(window_titled "Save As" 600) || fail "the save chooser did not open"
+    window_titled "Save As" >/dev/null
+    wait_for_focus "the file name entry of the save chooser" --window "Save As" --role text
     xdotool type --delay 20 "$target"
     xdotool key Return
-    # The question has the chooser's title too.
-    for ((i = 0; i < 200 && asked < 2; ++i)); do
-        asked=$(xdotool search --all --onlyvisible --pid "$program_pid" --name '^Save As$' 2>/dev/null | wc -l)
-        ((asked >= 2)) || sleep 0.1
-    done
-    ((asked >= 2)) || fail "the chooser did not ask before replacing register.dat"
+    wait_until "the chooser's question before it replaces register.dat" "$PATIENCE" asked_to_replace
     xdotool key alt+y
+}
+# The question is a second window with the chooser's title.
+asked_to_replace() {
+    [ "$(xdotool search --all --onlyvisible --pid "$program_pid" --name '^Save As$' 2>/dev/null |
+        wc -l)" -ge 2 ]
 }
 
 # opened_for_writing FD: whether the program's descriptor FD was opened to write (a chooser
@@ -71,7 +70,7 @@ writing_descriptor() {
                 return 0
             fi
         done < <(ls -l "/proc/$program_pid/fd" 2>/dev/null || true)
-        (($(grep -c "Exported file successfully" "$work/export.out") > $1)) && return 1
+        console_count_reaches export "Exported file successfully" $(($1 + 1)) && return 1
     done
     return 1
 }
@@ -80,8 +79,13 @@ step "every employee found by a search"
 # Tab gives the search entry the focus; from there, backwards past Log Out, Reverse and Back,
 # four steps reach the Export button, which then offers the rows found.
 xdotool key Tab
+wait_for_focus "the search entry" --window Quillmere --role text
 xdotool type --delay 20 "Person"
+wait_for_widget "the Export button offering the rows found" --window Quillmere \
+    --role "push button" --name "Export All $rows Highlighted"
 xdotool key --delay 50 shift+Tab shift+Tab shift+Tab shift+Tab
+wait_for_focus "the Export button" --window Quillmere --role "push button" \
+    --name "Export All $rows Highlighted"
 
 step "an export stopped while its file is open"
 # The program is stopped (SIGSTOP) as soon as it has the file open and then looked at; an export
@@ -89,7 +93,7 @@ step "an export stopped while its file is open"
 fd=""
 for ((attempt = 1; attempt <= 5; ++attempt)); do
     before=$(sha256sum <"$target")
-    exports=$(grep -c "Exported file successfully" "$work/export.out" || true)
+    exports=$(console_count export "Exported file successfully")
     export_to_target
     fd=$(writing_descriptor "$exports") || { fd="" && continue; }
     kill -STOP "$program_pid"
@@ -97,13 +101,18 @@ for ((attempt = 1; attempt <= 5; ++attempt)); do
     [[ $file == "$work/exports/"* ]] && break
     fd=""
     kill -CONT "$program_pid"
-    wait_for_line export "Exported file successfully"
+    wait_until "export $attempt to be written" "$PATIENCE" \
+        console_count_reaches export "Exported file successfully" $((exports + 1))
+    activate_window "$window"
+    wait_for_focus "the Export button" --window Quillmere --role "push button" \
+        --name "Export All $rows Highlighted"
 done
 [ -n "$fd" ] || fail "five exports ended before the program could be stopped while one was written"
 mode=$(stat -L -c %a "/proc/$program_pid/fd/$fd")
 echo "stopped on attempt $attempt, writing $file, of mode $mode"
 # Until it has the target's name, the file is its owner's alone.
-[[ $file == "$target" ]] || [ "$mode" = 600 ] || fail "the file being written has mode $mode, not 600"
+[[ $file == "$target" ]] || [ "$mode" = 600 ] ||
+    fail "the file being written has mode $mode, not 600"
 
 step "SIGKILL"
 kill -KILL "$program_pid"
@@ -115,10 +124,12 @@ echo "the export folder holds: $left"
 if [ "$(sha256sum <"$target")" = "$before" ]; then
     echo "register.dat is the earlier export, unchanged"
 else
-    dump=$("${QM_RECORDS_TOOL:?}" dump "$target") || fail "register.dat is neither the earlier export nor readable"
+    dump=$("${QM_RECORDS_TOOL:?}" dump "$target") ||
+        fail "register.dat is neither the earlier export nor readable"
     count=$(grep -c '^  \[' <<<"$dump" || true)
     [ "$count" = "$rows" ] || fail "register.dat holds $count records, not $rows"
-    [ "$(stat -c %a "$target")" = 644 ] || fail "the new register.dat did not take the earlier file's mode"
+    [ "$(stat -c %a "$target")" = 644 ] ||
+        fail "the new register.dat did not take the earlier file's mode"
     echo "register.dat is the new export, complete"
 fi
 echo "PASS"

@@ -60,9 +60,11 @@ class Memo {
 public:
     // The number of indices that hold an entry.
     std::size_t count() const { return m_count; }
-    // Stores under the next index, count().
+    // Stores under the next index, count(). While the sparse table is empty, that index is
+    // free exactly when it is the first beyond the dense ones; after an explicit store beyond
+    // them it may already hold an entry, which put() finds and replaces.
     void append(Obj value) {
-        if (m_count == m_dense.size()) {
+        if (m_count == m_dense.size() && m_sparse.size() == 0) {
             m_dense.push_back(value);
             ++m_count;
         } else {

@@ -2,6 +2,7 @@
 // unreadable input with its reason, hostile inputs, and round trips through the writer.
 
 #include "core/record_file.h"
+#include "support/literal_record_file.h"
 #include "support/realistic_rows.h"
 #include "support/record_file_bytes.h"
 
@@ -46,6 +47,13 @@ std::string one_row_with_explicit_stores() {
         .str();
 }
 
+// Fails the test when the reader and the literal reading of the format part on the bytes.
+#define QM_VERIFY_AS_THE_FORMAT_READS(bytes)                                                       \
+    do {                                                                                           \
+        const auto disagreement = test::reading_disagreement(bytes);                               \
+        QVERIFY2(!disagreement, disagreement.value_or("").c_str());                                \
+    } while (false)
+
 std::string stream_of(const RecordSet& rows) {
     return record_file::encode(rows);
 }
@@ -81,6 +89,17 @@ private slots:
         QTest::newRow("a later stream's object is not checked")
             << s + hex("80 04 4B 01 2E").str() << rows;
         QTest::newRow("explicit stores without frames") << one_row_with_explicit_stores() << rows;
+        // 0x94 stores under the number of indices that hold an entry: after the store at 5,
+        // four implicit stores take 1 to 4, and the next two both take 5 again.
+        QTest::newRow("implicit stores after an explicit one beyond the dense indices")
+            << hex("80 04 7D 72 05 00 00 00 7D 94 7D 94 7D 94 7D 94 7D 94 7D 4B 00 7D 73 94 68 05 "
+                   "2E")
+                   .str()
+            << RecordSet{{0, {}}};
+        QTest::newRow("an implicit store fills the first free index, not a gap")
+            << hex("80 04 7D 71 02 7D 94 4B 00 7D 73 68 01 2E").str() << RecordSet{{0, {}}};
+        QTest::newRow("a store at an index already set replaces it, counted once")
+            << hex("80 04 7D 94 4E 71 00 7D 94 4B 01 7D 73 68 01 2E").str() << RecordSet{{1, {}}};
         for (int version = 0; version <= 5; ++version)
             QTest::addRow("version %d", version)
                 << hex("80").le(static_cast<unsigned>(version), 1).hex("7D 2E").str()
@@ -154,6 +173,7 @@ private slots:
         const auto result = record_file::decode(bytes);
         QVERIFY2(result.records, result.reason.c_str());
         QCOMPARE(*result.records, expected);
+        QM_VERIFY_AS_THE_FORMAT_READS(bytes);
     }
 
     void unreadable_inputs_data() {
@@ -267,6 +287,7 @@ private slots:
         const auto result = record_file::decode(bytes);
         QVERIFY(!result.records);
         QCOMPARE(QString::fromStdString(result.reason), reason);
+        QM_VERIFY_AS_THE_FORMAT_READS(bytes);
     }
 
     // An opcode outside the record-file table is refused where it stands, before any argument
@@ -350,6 +371,25 @@ private slots:
         QVERIFY2(result.records, result.reason.c_str());
         QCOMPARE(*result.records, rows);
         QCOMPARE(record_file::encode(*result.records), bytes);
+        QM_VERIFY_AS_THE_FORMAT_READS(bytes);
+    }
+
+    // Streams that store in the memo and refer to it at every turn, at random, read as the
+    // literal reading of the format reads them, readable or not.
+    void random_memo_heavy_streams_read_as_the_format_says() {
+        std::size_t readable = 0;
+        constexpr std::uint64_t kStreams = 4000;
+        for (std::uint64_t seed = 0; seed < kStreams; ++seed) {
+            const std::string bytes = test::memo_heavy_stream(seed);
+            const auto disagreement = test::reading_disagreement(bytes);
+            QVERIFY2(!disagreement, ("stream " + std::to_string(seed) + " [" + test::to_hex(bytes) +
+                                     "]: " + disagreement.value_or(""))
+                                        .c_str());
+            readable += record_file::decode(bytes).records.has_value();
+        }
+        // Both outcomes are well represented, so that neither side is compared on one alone.
+        QVERIFY2(readable > kStreams / 4 && readable < kStreams * 3 / 4,
+                 std::to_string(readable).c_str());
     }
 
     void read_file_reports_what_it_cannot_open() {

@@ -108,6 +108,15 @@ private slots:
         QTest::newRow("an empty frame, opcodes inside and outside frames")
             << hex("80 04").frame({}).frame(hex("7D 94 4B 00")).hex("7D 94 73 2E").str()
             << RecordSet{{0, {}}};
+        // The memo store that follows a text is looked for within the text's frame only: here
+        // it stands outside, after the frame, and a frame follows it.
+        QTest::newRow("a text that ends its frame, its store outside")
+            << hex("80 04")
+                   .frame(hex("7D 94 4B 00 7D 94").text("a").hex("8C 01 62"))
+                   .hex("94")
+                   .frame(hex("73 73 2E"))
+                   .str()
+            << RecordSet{{0, {{"a", std::string("b")}}}};
         QTest::newRow("0x8A of nine bytes that fit") << hex("80 04 7D 8A 09 FF FF FF FF FF FF FF "
                                                             "FF FF 7D 73 2E")
                                                             .str()
@@ -288,6 +297,131 @@ private slots:
         QVERIFY(!result.records);
         QCOMPARE(QString::fromStdString(result.reason), reason);
         QM_VERIFY_AS_THE_FORMAT_READS(bytes);
+    }
+
+    // Every class of UTF-8 sequence, each in several places: as a whole text, after eight
+    // ASCII bytes, before an ASCII byte, at the end of a 0x58 text, and as the last bytes of
+    // the file. A text's 0x94 follows it and looks like a continuation byte, so a sequence cut
+    // by the text's end is not completed by it.
+    void utf8_sequences_data() {
+        QTest::addColumn<QString>("sequence");
+        QTest::addColumn<bool>("valid");
+        const auto row = [](const char* name, const char* sequence, bool valid) {
+            QTest::newRow(name) << QString(sequence) << valid;
+        };
+        row("1 byte: U+0000", "00", true);
+        row("1 byte: U+007F", "7F", true);
+        row("2 bytes: U+0080", "C2 80", true);
+        row("2 bytes: U+07FF", "DF BF", true);
+        row("3 bytes: U+0800", "E0 A0 80", true);
+        row("3 bytes: U+0FFF", "E0 BF BF", true);
+        row("3 bytes: U+1000", "E1 80 80", true);
+        row("3 bytes: U+CFFF", "EC BF BF", true);
+        row("3 bytes: U+D000", "ED 80 80", true);
+        row("3 bytes: U+D7FF, below the surrogates", "ED 9F BF", true);
+        row("3 bytes: U+E000, above the surrogates", "EE 80 80", true);
+        row("3 bytes: U+FFFF", "EF BF BF", true);
+        row("4 bytes: U+10000", "F0 90 80 80", true);
+        row("4 bytes: U+3FFFF", "F0 BF BF BF", true);
+        row("4 bytes: U+40000", "F1 80 80 80", true);
+        row("4 bytes: U+FFFFF", "F3 BF BF BF", true);
+        row("4 bytes: U+100000", "F4 80 80 80", true);
+        row("4 bytes: U+10FFFF", "F4 8F BF BF", true);
+
+        row("overlong 2 bytes: lead C0", "C0 80", false);
+        row("overlong 2 bytes: lead C1", "C1 BF", false);
+        row("overlong 3 bytes: E0 80", "E0 80 80", false);
+        row("overlong 3 bytes: E0 9F", "E0 9F BF", false);
+        row("overlong 4 bytes: F0 80", "F0 80 80 80", false);
+        row("overlong 4 bytes: F0 8F", "F0 8F BF BF", false);
+        row("surrogate U+D800", "ED A0 80", false);
+        row("surrogate U+DFFF", "ED BF BF", false);
+        row("above U+10FFFF: F4 90", "F4 90 80 80", false);
+        row("above U+10FFFF: F4 BF", "F4 BF BF BF", false);
+        row("lead F5", "F5 80 80 80", false);
+        row("lead F6", "F6 80 80 80", false);
+        row("lead F7", "F7 BF BF BF", false);
+        row("lead F8", "F8 88 80 80 80", false);
+        row("lead FB", "FB BF BF BF BF", false);
+        row("lead FC", "FC 84 80 80 80 80", false);
+        row("lead FD", "FD BF BF BF BF BF", false);
+        row("lead FE", "FE 80", false);
+        row("lead FF", "FF 80", false);
+        row("a lone continuation byte 80", "80", false);
+        row("a lone continuation byte BF", "BF", false);
+
+        row("cut: 2 bytes, lead C2 alone", "C2", false);
+        row("cut: 2 bytes, lead DF alone", "DF", false);
+        row("cut: 3 bytes, lead E0 alone", "E0", false);
+        row("cut: 3 bytes after E0 A0", "E0 A0", false);
+        row("cut: 3 bytes after E1 80", "E1 80", false);
+        row("cut: 3 bytes after ED 9F", "ED 9F", false);
+        row("cut: 3 bytes after EF BF", "EF BF", false);
+        row("cut: 4 bytes, lead F0 alone", "F0", false);
+        row("cut: 4 bytes after F0 90", "F0 90", false);
+        row("cut: 4 bytes after F0 90 80", "F0 90 80", false);
+        row("cut: 4 bytes after F1 80 80", "F1 80 80", false);
+        row("cut: 4 bytes after F4 8F BF", "F4 8F BF", false);
+
+        row("2 bytes, second not a continuation: 7F", "C2 7F", false);
+        row("2 bytes, second not a continuation: C0", "DF C0", false);
+        row("3 bytes E0, second 7F", "E0 7F 80", false);
+        row("3 bytes E0, second C0", "E0 C0 80", false);
+        row("3 bytes E1, second 7F", "E1 7F 80", false);
+        row("3 bytes E1, second C0", "E1 C0 80", false);
+        row("3 bytes ED, second 7F", "ED 7F 80", false);
+        row("3 bytes ED, second C0", "ED C0 80", false);
+        row("3 bytes EE, second 7F", "EE 7F 80", false);
+        row("3 bytes E0, third 7F", "E0 A0 7F", false);
+        row("3 bytes E1, third C0", "E1 80 C0", false);
+        row("3 bytes ED, third 7F", "ED 80 7F", false);
+        row("3 bytes EF, third C0", "EF BF C0", false);
+        row("4 bytes F0, second 7F", "F0 7F 80 80", false);
+        row("4 bytes F0, second C0", "F0 C0 80 80", false);
+        row("4 bytes F1, second 7F", "F1 7F 80 80", false);
+        row("4 bytes F1, second C0", "F1 C0 80 80", false);
+        row("4 bytes F4, second 7F", "F4 7F 80 80", false);
+        row("4 bytes F0, third 7F", "F0 90 7F 80", false);
+        row("4 bytes F1, third C0", "F1 80 C0 80", false);
+        row("4 bytes F4, third 7F", "F4 80 7F 80", false);
+        row("4 bytes F0, fourth 7F", "F0 90 80 7F", false);
+        row("4 bytes F1, fourth C0", "F1 80 80 C0", false);
+        row("4 bytes F4, fourth 7F", "F4 8F BF 7F", false);
+    }
+    void utf8_sequences() {
+        QFETCH(QString, sequence);
+        QFETCH(bool, valid);
+        const std::string seq = hex(sequence.toStdString()).str();
+        // {0: {"s": text}}, the text's 0x8C at byte 10.
+        auto in_a_record = [](const std::string& text, bool long_form) {
+            Bytes b = hex("80 04 7D 4B 00 7D").text("s");
+            if (long_form)
+                b.hex("58").le(text.size(), 4);
+            else
+                b.hex("8C").le(text.size(), 1);
+            return b.raw(text).hex("94 73 73 2E").str();
+        };
+        for (const auto& [text, long_form] :
+             {std::pair{seq, false}, std::pair{"abcdefgh" + seq, false},
+              std::pair{seq + "z", false}, std::pair{"abcdefghijk" + seq, true}}) {
+            const std::string bytes = in_a_record(text, long_form);
+            const auto result = record_file::decode(bytes);
+            if (valid) {
+                QVERIFY2(result.records, result.reason.c_str());
+                QCOMPARE(*result.records, (RecordSet{{0, {{"s", text}}}}));
+            } else {
+                QVERIFY2(!result.records, test::to_hex(text).c_str());
+                QCOMPARE(result.reason, std::string("the text at byte 10 is not valid UTF-8"));
+            }
+            QM_VERIFY_AS_THE_FORMAT_READS(bytes);
+        }
+        // The text's bytes end the file: the stream is never complete, but the text is checked
+        // first.
+        const std::string at_the_end = hex("80 04 8C").le(seq.size(), 1).raw(seq).str();
+        QCOMPARE(record_file::decode(at_the_end).reason,
+                 std::string(valid ? "no stream in the file is complete"
+                                   : "the text at byte 2 is not valid UTF-8"));
+        QM_VERIFY_AS_THE_FORMAT_READS(at_the_end);
     }
 
     // An opcode outside the record-file table is refused where it stands, before any argument

@@ -139,24 +139,21 @@ void Maps::set_limit(GrowthLimit* limit) {
 
 void Maps::clear() {
     m_interner.clear();
-    m_maps.clear();
-    m_generic.clear();
-    m_indices.clear();
+    empty_out(m_maps);
+    empty_out(m_generic);
+    m_indices = decltype(m_indices)();
     m_index_bytes = 0;
-    m_segments.clear();
-    m_pool.clear();
-    m_nodes.clear();
+    empty_out(m_segments);
+    empty_out(m_pool);
+    empty_out(m_nodes);
     m_children.clear();
     m_nodes.push_back(NameNode{});
 }
 
 std::size_t Maps::bytes() const {
-    std::size_t total = m_interner.bytes() + m_maps.size() * sizeof(MapObj) +
-                        m_generic.size() * sizeof(GenericMap) +
-                        m_indices.capacity() * sizeof(U64Map<std::uint64_t>) +
-                        m_segments.size() * sizeof(Segment) + m_pool.size() * sizeof(Entry) +
-                        m_nodes.size() * sizeof(NameNode) + m_children.bytes() + m_index_bytes;
-    return total;
+    return m_interner.bytes() + held_bytes(m_maps) + held_bytes(m_generic) +
+           m_indices.capacity() * sizeof(U64Map<std::uint64_t>) + held_bytes(m_segments) +
+           held_bytes(m_pool) + held_bytes(m_nodes) + m_children.bytes() + m_index_bytes;
 }
 
 void Maps::set_pairs(std::size_t index, const Obj* pairs, std::size_t count) {

@@ -2,6 +2,7 @@
 // unreadable input with its reason, hostile inputs, and round trips through the writer.
 
 #include "core/record_file.h"
+#include "core/record_file_objects.h"
 #include "support/literal_record_file.h"
 #include "support/realistic_rows.h"
 #include "support/record_file_bytes.h"
@@ -52,6 +53,38 @@ std::string one_row_with_explicit_stores() {
     do {                                                                                           \
         const auto disagreement = test::reading_disagreement(bytes);                               \
         QVERIFY2(!disagreement, disagreement.value_or("").c_str());                                \
+    } while (false)
+
+// The bytes as a file in a folder of the test's own, read through windows of several sizes,
+// the smallest a byte, so that every opcode and argument stands across a window's edge once:
+// each read gives what decoding the bytes in memory gives, rows or reason.
+std::optional<std::string> read_differs_through_windows(const std::string& bytes) {
+    static QTemporaryDir dir;
+    const std::string path = dir.filePath("input.dat").toStdString();
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+            static_cast<qint64>(bytes.size()))
+        return "cannot write " + path;
+    file.close();
+    const auto in_memory = record_file::decode_rows(bytes);
+    for (const std::size_t window : {1, 2, 3, 5, 9, 64, 1 << 20}) {
+        const auto read = record_file::detail::read_rows(path, window);
+        const std::string with = " with a window of " + std::to_string(window) + " bytes";
+        if (read.reason != in_memory.reason)
+            return "the read says \"" + read.reason + "\"" + with + ", decoding \"" +
+                   in_memory.reason + "\"";
+        if (read.rows.has_value() != in_memory.rows.has_value() ||
+            (read.rows && !(*read.rows == *in_memory.rows)))
+            return "the read gives other rows" + with;
+    }
+    return std::nullopt;
+}
+
+#define QM_VERIFY_READ_THROUGH_WINDOWS(bytes)                                                      \
+    do {                                                                                           \
+        const auto difference = read_differs_through_windows(bytes);                               \
+        QVERIFY2(!difference, difference.value_or("").c_str());                                    \
     } while (false)
 
 std::string stream_of(const RecordSet& rows) {
@@ -183,6 +216,7 @@ private slots:
         QVERIFY2(result.records, result.reason.c_str());
         QCOMPARE(*result.records, expected);
         QM_VERIFY_AS_THE_FORMAT_READS(bytes);
+        QM_VERIFY_READ_THROUGH_WINDOWS(bytes);
     }
 
     void unreadable_inputs_data() {
@@ -297,6 +331,7 @@ private slots:
         QVERIFY(!result.records);
         QCOMPARE(QString::fromStdString(result.reason), reason);
         QM_VERIFY_AS_THE_FORMAT_READS(bytes);
+        QM_VERIFY_READ_THROUGH_WINDOWS(bytes);
     }
 
     // Every class of UTF-8 sequence, each in several places: as a whole text, after eight
@@ -506,6 +541,7 @@ private slots:
         QCOMPARE(*result.records, rows);
         QCOMPARE(record_file::encode(*result.records), bytes);
         QM_VERIFY_AS_THE_FORMAT_READS(bytes);
+        QM_VERIFY_READ_THROUGH_WINDOWS(bytes);
     }
 
     // Streams that store in the memo and refer to it at every turn, at random, read as the
@@ -524,6 +560,35 @@ private slots:
         // Both outcomes are well represented, so that neither side is compared on one alone.
         QVERIFY2(readable > kStreams / 4 && readable < kStreams * 3 / 4,
                  std::to_string(readable).c_str());
+    }
+
+    // Files larger than the reader's window of a megabyte, and texts larger than it, read as
+    // their bytes decode; the window's room counts against the budget.
+    void files_beyond_the_window_read_as_their_bytes_data() {
+        QTest::addColumn<RecordSet>("rows");
+        QTest::newRow("10,000 realistic rows") << test::realistic_rows(10000);
+        RecordSet long_texts = test::realistic_rows(3);
+        long_texts.find(0)->set("skills", std::string(3 << 20, 'a'));
+        long_texts.find(1)->set("skills", std::string(5 << 20, 'b'));
+        long_texts.find(2)->set("skills", std::string(1 << 20, 'c'));
+        QTest::newRow("texts of 3, 5 and 1 MiB") << long_texts;
+    }
+    void files_beyond_the_window_read_as_their_bytes() {
+        QFETCH(RecordSet, rows);
+        QTemporaryDir dir;
+        const std::string path = dir.filePath("rows.dat").toStdString();
+        QVERIFY(record_file::write_file(path, rows, nullptr));
+        const auto read = record_file::read_rows(path);
+        QVERIFY2(read.rows, read.reason.c_str());
+        QCOMPARE(read.rows->to_record_set(), rows);
+        const std::string bytes = record_file::encode(rows);
+        const auto in_memory = record_file::decode_rows(bytes);
+        // The window, a megabyte or the longest text, is the difference.
+        QVERIFY(read.peak_bytes > in_memory.peak_bytes);
+        QVERIFY(read.peak_bytes <= record_file::reading_budget(bytes.size()));
+        const auto small_window = record_file::detail::read_rows(path, 1000);
+        QVERIFY2(small_window.rows, small_window.reason.c_str());
+        QVERIFY(*small_window.rows == *read.rows);
     }
 
     void read_file_reports_what_it_cannot_open() {

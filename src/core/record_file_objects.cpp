@@ -330,6 +330,12 @@ void Maps::index_insert(std::uint32_t id, std::uint64_t key, std::uint64_t posit
 std::uint32_t Maps::list_of(std::uint32_t node) {
     if (m_nodes[node].list != kNone)
         return m_nodes[node].list;
+    // The list's names are copied out of the arena, and the rows sort views of them to check
+    // that none stands twice: weighed before either is made.
+    if (m_limit)
+        m_limit->will_take(m_nodes[node].count *
+                               (sizeof(std::string) + sizeof(std::string_view) + 1) +
+                           m_nodes[node].names_bytes);
     RecordRows::FieldList names(m_nodes[node].count);
     for (std::uint32_t n = node, i = m_nodes[node].count; n != 0; n = m_nodes[n].parent)
         names[--i] = std::string(m_rows->text(Cell::from_bits(m_nodes[n].name)));

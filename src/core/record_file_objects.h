@@ -47,6 +47,11 @@ protected:
 // against the reading budget like everything else the reader holds.
 RowsResult decode_rows(std::size_t size, InputWindow& window);
 
+// decode_rows within another budget than reading_budget of the input's size, for tests that show
+// on small inputs the decisions the reader takes on large ones, where the fixed allowance of the
+// budget no longer counts.
+RowsResult decode_rows(std::string_view bytes, std::size_t budget);
+
 // read_rows with a window that reads `window_bytes` at a time (a megabyte for read_rows), so
 // that tests can move the window's edges across every opcode of small files.
 RowsResult read_rows(const std::string& path, std::size_t window_bytes);

@@ -108,10 +108,9 @@ constexpr std::size_t kLargeText = std::size_t{4} << 20;
 class Decoder final : private GrowthLimit {
 public:
     // All of the input in memory; the caller holds it.
-    explicit Decoder(std::string_view in)
+    Decoder(std::string_view in, std::size_t budget)
         : m_data(reinterpret_cast<const unsigned char*>(in.data())), m_size(in.size()),
-          m_avail(in.size()), m_limit(in.size()), m_budget(reading_budget(in.size())),
-          m_maps(m_result) {
+          m_avail(in.size()), m_limit(in.size()), m_budget(budget), m_maps(m_result) {
         limit_every_table();
     }
     // An input of `size` bytes read through the window, which the reader holds.
@@ -534,10 +533,14 @@ RowsResult decode_rows(std::size_t size, InputWindow& window) {
     return decode_with(size, window);
 }
 
+RowsResult decode_rows(std::string_view bytes, std::size_t budget) {
+    return decode_with(bytes, budget);
+}
+
 } // namespace detail
 
 RowsResult decode_rows(std::string_view bytes) {
-    return decode_with(bytes);
+    return detail::decode_rows(bytes, reading_budget(bytes.size()));
 }
 
 DecodeResult decode(std::string_view bytes) {

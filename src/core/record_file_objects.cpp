@@ -19,6 +19,9 @@ namespace {
 
 constexpr std::uint64_t kNil = ~std::uint64_t{0};
 
+// A batch of pairs is weighed after every so many of them.
+constexpr std::size_t kWeighEvery = 4096;
+
 // Generic maps up to this size are searched linearly.
 constexpr std::uint64_t kLinearLimit = 16;
 
@@ -137,6 +140,13 @@ void Maps::set_limit(GrowthLimit* limit) {
         index.set_limit(limit);
 }
 
+void Maps::reserve_own_pages() {
+    detail::reserve_own_pages(m_maps);
+    detail::reserve_own_pages(m_generic);
+    detail::reserve_own_pages(m_segments);
+    detail::reserve_own_pages(m_pool);
+}
+
 void Maps::clear() {
     m_interner.clear();
     empty_out(m_maps);
@@ -158,6 +168,10 @@ std::size_t Maps::bytes() const {
 
 void Maps::set_pairs(std::size_t index, const Obj* pairs, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
+        // The tables also fill room they already had, which their growth did not weigh: a long
+        // batch is weighed as it goes.
+        if (i % kWeighEvery == kWeighEvery - 1 && m_limit)
+            m_limit->will_take(0);
         const Obj key = pairs[2 * i];
         const Obj value = pairs[2 * i + 1];
         MapObj& map = m_maps[index];

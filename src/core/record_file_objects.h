@@ -56,20 +56,30 @@ RowsResult decode_rows(std::string_view bytes, std::size_t budget);
 // that tests can move the window's edges across every opcode of small files.
 RowsResult read_rows(const std::string& path, std::size_t window_bytes);
 
+// From this much room on, an array's items are pages of their own.
+inline constexpr std::size_t kOwnPages = std::size_t{1} << 20;
+
 // The memory an array holds: a block of the heap below a megabyte, which counts whole, or pages
 // of its own from a megabyte on, of which only those up to its size were ever touched while it
 // only grew.
 template <typename T> std::size_t held_bytes(const PodArray<T>& array, std::size_t high_water) {
     const std::size_t room = array.capacity() * sizeof(T);
-    return room < (std::size_t{1} << 20) ? room : high_water * sizeof(T);
+    return room < kOwnPages ? room : high_water * sizeof(T);
 }
 template <typename T> std::size_t held_bytes(const PodArray<T>& array) {
     return held_bytes(array, array.size());
 }
+// Room in pages of its own from the start, for an array that is expected to grow beyond them:
+// it then never grows through the heap, whose blocks it would leave behind, held but not
+// counted. Untouched pages cost nothing.
+template <typename T> void reserve_own_pages(PodArray<T>& array) {
+    array.reserve(kOwnPages / sizeof(T) + 1);
+}
+
 // Empties the array; room of its own pages goes back to the system, so that what is held and
 // what is counted stay the same.
 template <typename T> void empty_out(PodArray<T>& array) {
-    if (array.capacity() * sizeof(T) >= (std::size_t{1} << 20))
+    if (array.capacity() * sizeof(T) >= kOwnPages)
         array.release();
     else
         array.clear();
@@ -125,6 +135,7 @@ public:
         return get_sparse(index);
     }
     void clear();
+    void reserve_own_pages() { detail::reserve_own_pages(m_dense); }
     std::size_t bytes() const { return held_bytes(m_dense) + m_sparse.bytes(); }
     void set_limit(GrowthLimit* limit) {
         m_dense.set_limit(limit);
@@ -230,6 +241,8 @@ public:
     void use_rows(RecordRows& rows) { m_rows = &rows; }
     // The limit every table of the maps asks before it grows.
     void set_limit(GrowthLimit* limit);
+    // Room in pages of their own for the tables that grow with the input.
+    void reserve_own_pages();
 
     std::size_t create() {
         m_maps.push_back(MapObj{});

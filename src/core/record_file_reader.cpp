@@ -145,8 +145,15 @@ public:
     std::size_t peak() const { return m_peak; }
 
 private:
-    // Every table asks before it grows, so the budget holds at every step.
+    // Every table asks before it grows, so the budget holds at every step. An input of a
+    // megabyte or more will most likely take the main tables beyond a megabyte; they start in
+    // pages of their own.
     void limit_every_table() {
+        if (m_size >= detail::kOwnPages) {
+            detail::reserve_own_pages(m_stack);
+            m_memo.reserve_own_pages();
+            m_maps.reserve_own_pages();
+        }
         m_result.set_growth_limit(this);
         m_scratch.set_growth_limit(this);
         m_stack.set_limit(this);
@@ -321,12 +328,8 @@ private:
         for (std::size_t i = first; i < m_stack.size(); i += 2)
             if (m_stack[i].is_map())
                 fail("opcode 0x%02X at byte %zu uses a map as a key", m_op, m_op_pos);
-        // What the pairs add is weighed as the maps' tables grow, and once more when many went
-        // in, since some of it may have gone into room the tables had.
-        const std::size_t pairs = (m_stack.size() - first) / 2;
-        m_maps.set_pairs(map, m_stack.data() + first, pairs);
-        if (pairs >= kCheckEvery)
-            check(0);
+        // What the pairs add is weighed as they go in.
+        m_maps.set_pairs(map, m_stack.data() + first, (m_stack.size() - first) / 2);
         m_stack_high = std::max(m_stack_high, m_stack.size());
         m_stack.truncate(first);
     }

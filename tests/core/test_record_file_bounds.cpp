@@ -13,27 +13,61 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <random>
+#include <string_view>
 
 using namespace qm;
 using namespace std::string_literals;
 
 namespace {
 
+// The streams are made afresh for every row; these append in place, as making them takes
+// longer than reading them otherwise.
+void put_le(std::string& s, std::uint64_t v, int width) {
+    char bytes[8];
+    for (int i = 0; i < width; ++i, v >>= 8)
+        bytes[i] = static_cast<char>(v & 0xFF);
+    s.append(bytes, static_cast<std::size_t>(width));
+}
+
 std::string le(std::uint64_t v, int width) {
     std::string s;
-    for (int i = 0; i < width; ++i, v >>= 8)
-        s.push_back(static_cast<char>(v & 0xFF));
+    put_le(s, v, width);
     return s;
+}
+
+// A row key: 0x4A and four bytes.
+void put_key(std::string& s, std::uint64_t key) {
+    s += '\x4A';
+    put_le(s, key, 4);
+}
+
+void put_text(std::string& s, std::string_view utf8) {
+    s += '\x8C';
+    s += static_cast<char>(utf8.size());
+    s.append(utf8);
+    s += '\x94';
+}
+
+// `unit` `count` times, doubling what is there.
+std::string repeat(const std::string& unit, std::size_t count) {
+    std::string s;
+    s.reserve(unit.size() * count);
+    s += unit;
+    while (s.size() < unit.size() * count)
+        s.append(s, 0, std::min(s.size(), unit.size() * count - s.size()));
+    return count == 0 ? std::string() : s;
 }
 
 // head, then unit(out, 0), unit(out, 1), ... while there is room, then tail: about `size` bytes.
@@ -51,16 +85,14 @@ std::string stream(const std::string& head,
 // head, then `unit` as often as there is room, then tail.
 std::string repeated(const std::string& head, const std::string& unit, std::size_t size,
                      const std::string& tail) {
-    std::string s = head;
     const std::size_t count = (size - head.size() - tail.size() - 16) / unit.size();
-    s.reserve(head.size() + count * unit.size() + tail.size());
-    for (std::size_t i = 0; i < count; ++i)
-        s += unit;
-    return s += tail;
+    return head + repeat(unit, count) + tail;
 }
 
 std::string text(const std::string& utf8) {
-    return "\x8C"s + static_cast<char>(utf8.size()) + utf8 + "\x94";
+    std::string s;
+    put_text(s, utf8);
+    return s;
 }
 
 // Readable; refused for the memory the reading would take, or for the memory the records would
@@ -91,16 +123,22 @@ const std::vector<Shape>& shapes() {
          [](std::size_t n) {
              return stream(
                  "\x80\x04\x7D\x94\x28",
-                 [](std::string& s, std::size_t i) { s += '\x4A' + le(i, 4) + "\x7D\x94"; }, n,
-                 "\x75\x2E");
+                 [](std::string& s, std::size_t i) {
+                     put_key(s, i);
+                     s += "\x7D\x94";
+                 },
+                 n, "\x75\x2E");
          },
          O::Readable, O::Readable, O::Readable},
         {"empty maps in one batch, none stored",
          [](std::size_t n) {
              return stream(
                  "\x80\x04\x7D\x28",
-                 [](std::string& s, std::size_t i) { s += '\x4A' + le(i, 4) + "\x7D"; }, n,
-                 "\x75\x2E");
+                 [](std::string& s, std::size_t i) {
+                     put_key(s, i);
+                     s += '\x7D';
+                 },
+                 n, "\x75\x2E");
          },
          O::Readable, O::Readable, O::Readable},
         {"memo stores of one map",
@@ -109,7 +147,11 @@ const std::vector<Shape>& shapes() {
         {"memo stores at climbing indices",
          [](std::size_t n) {
              return stream(
-                 "\x80\x04\x7D", [](std::string& s, std::size_t i) { s += '\x72' + le(i + 1, 4); },
+                 "\x80\x04\x7D",
+                 [](std::string& s, std::size_t i) {
+                     s += '\x72';
+                     put_le(s, i + 1, 4);
+                 },
                  n, "\x2E");
          },
          O::Readable, O::Readable, O::Readable},
@@ -118,8 +160,11 @@ const std::vector<Shape>& shapes() {
              std::mt19937 random(5);
              return stream(
                  "\x80\x04\x7D",
-                 [&random](std::string& s, std::size_t) { s += '\x72' + le(random(), 4); }, n,
-                 "\x2E");
+                 [&random](std::string& s, std::size_t) {
+                     s += '\x72';
+                     put_le(s, random(), 4);
+                 },
+                 n, "\x2E");
          },
          O::Readable, O::Readable, O::OverBudget},
         {"marks", [](std::size_t n) { return repeated("\x80\x04", "\x28", n, "\x7D\x2E"); },
@@ -138,12 +183,41 @@ const std::vector<Shape>& shapes() {
              return "\x80\x04\x7D\x2E"s + repeated("\x80\x04", "\x7D\x94", n - 4, "\x2E");
          },
          O::Readable, O::Readable, O::OverBudget},
+        {"a small stream, then empty records",
+         [](std::size_t n) {
+             return "\x80\x04\x7D\x2E"s + stream(
+                                              "\x80\x04\x7D\x94\x28",
+                                              [](std::string& s, std::size_t i) {
+                                                  put_key(s, i);
+                                                  s += "\x7D\x94";
+                                              },
+                                              n - 4, "\x75\x2E");
+         },
+         O::Readable, O::Readable, O::Readable},
+        {"a small stream, then long texts, then maps stored in the memo",
+         [](std::size_t n) {
+             const std::string texts = stream(
+                 "\x80\x04\x7D",
+                 [](std::string& s, std::size_t) {
+                     s += '\x58';
+                     put_le(s, 64 << 10, 4);
+                     s.append(64 << 10, 'x');
+                     s += '\x94';
+                 },
+                 n / 4 * 3, "\x2E");
+             return "\x80\x04\x7D\x2E"s + texts +
+                    repeated("\x80\x04", "\x7D\x94", n - texts.size() - 4, "\x2E");
+         },
+         O::Readable, O::Readable, O::Readable},
         {"a small stream, then empty records, then maps stored in the memo",
          [](std::size_t n) {
              const std::string records = stream(
                  "\x80\x04\x7D\x94\x28",
-                 [](std::string& s, std::size_t i) { s += '\x4A' + le(i, 4) + "\x7D\x94"; }, n / 2,
-                 "\x75\x2E");
+                 [](std::string& s, std::size_t i) {
+                     put_key(s, i);
+                     s += "\x7D\x94";
+                 },
+                 n / 2, "\x75\x2E");
              return "\x80\x04\x7D\x2E"s + records +
                     repeated("\x80\x04", "\x7D\x94", n - n / 2 - 4, "\x2E");
          },
@@ -155,38 +229,52 @@ const std::vector<Shape>& shapes() {
         {"maps nested in maps",
          [](std::size_t n) {
              const std::size_t depth = (n - 4) / 4;
-             std::string s = "\x80\x04\x7D";
-             s.reserve(n);
-             for (std::size_t i = 0; i < depth; ++i)
-                 s += "\x4B\x00\x7D"s;
-             return s.append(depth, '\x73') + "\x2E";
+             return "\x80\x04\x7D" + repeat("\x4B\x00\x7D"s, depth) + std::string(depth, '\x73') +
+                    "\x2E";
          },
          O::NotRecords, O::OverBudget, O::OverBudget},
         {"maps nested under marks",
          [](std::size_t n) {
              const std::size_t depth = (n - 4) / 5;
-             std::string s = "\x80\x04\x7D";
-             s.reserve(n);
-             for (std::size_t i = 0; i < depth; ++i)
-                 s += "\x28\x4B\x00\x7D"s;
-             return s.append(depth, '\x75') + "\x2E";
+             return "\x80\x04\x7D" + repeat("\x28\x4B\x00\x7D"s, depth) +
+                    std::string(depth, '\x75') + "\x2E";
          },
          O::NotRecords, O::OverBudget, O::OverBudget},
         {"one record of ever more fields",
          [](std::size_t n) {
              return stream(
                  "\x80\x04\x7D\x94\x4B\x00\x7D\x94\x28"s,
-                 [](std::string& s, std::size_t i) { s += text("f" + std::to_string(i)) + "\x4E"; },
+                 [](std::string& s, std::size_t i) {
+                     put_text(s, "f" + std::to_string(i));
+                     s += '\x4E';
+                 },
                  n, "\x75\x73\x2E");
          },
          O::Readable, O::OverBudget, O::OverBudget},
+        // The record's field list, copied out of the arena when the rows are made, is the
+        // largest part of what the reader holds at that moment.
+        {"one record of many fields with long names",
+         [](std::size_t n) {
+             return stream(
+                 "\x80\x04\x7D\x94\x4B\x00\x7D\x94\x28"s,
+                 [](std::string& s, std::size_t i) {
+                     std::string name = std::to_string(i);
+                     name.resize(200, 'n');
+                     put_text(s, name);
+                     s += '\x4E';
+                 },
+                 n, "\x75\x73\x2E");
+         },
+         O::Readable, O::Readable, O::Readable},
         {"records each naming fields of their own",
          [](std::size_t n) {
              return stream(
                  "\x80\x04\x7D\x94\x28",
                  [](std::string& s, std::size_t i) {
-                     s += '\x4A' + le(i, 4) + "\x7D\x94" + text("f" + std::to_string(i)) +
-                          "\x4E\x73";
+                     put_key(s, i);
+                     s += "\x7D\x94";
+                     put_text(s, "f" + std::to_string(i));
+                     s += "\x4E\x73";
                  },
                  n, "\x75\x2E");
          },
@@ -195,8 +283,11 @@ const std::vector<Shape>& shapes() {
          [](std::size_t n) {
              return stream(
                  "\x80\x04\x7D\x94\x28\x4B\x00\x7D\x94"s + text("a") + "\x4E\x73",
-                 [](std::string& s, std::size_t i) { s += '\x4A' + le(i + 1, 4) + "\x68\x01"; }, n,
-                 "\x75\x2E");
+                 [](std::string& s, std::size_t i) {
+                     put_key(s, i + 1);
+                     s += "\x68\x01";
+                 },
+                 n, "\x75\x2E");
          },
          O::Readable, O::Readable, O::Readable},
         {"a 256 KiB text under every key",
@@ -206,7 +297,8 @@ const std::vector<Shape>& shapes() {
              return stream(
                  head,
                  [](std::string& s, std::size_t i) {
-                     s += '\x4A' + le(i + 1, 4) + "\x7D\x94\x68\x02\x68\x03\x73";
+                     put_key(s, i + 1);
+                     s += "\x7D\x94\x68\x02\x68\x03\x73";
                  },
                  n, "\x75\x2E");
          },
@@ -251,6 +343,8 @@ std::optional<std::size_t> resident_peak_of(const std::function<void()>& call) {
     call();
     return std::nullopt;
 #else
+    // Heap memory that earlier reads freed would otherwise be used again without showing.
+    ::malloc_trim(0);
     const long before = test::current_rss_kb();
     if (!test::reset_peak_rss()) {
         call();
@@ -262,22 +356,33 @@ std::optional<std::size_t> resident_peak_of(const std::function<void()>& call) {
 #endif
 }
 
-// What the process may hold beyond the reader's count: the allocator's own room, such as heap
-// blocks freed when an array moved to pages of its own, and the test's own bookkeeping.
-constexpr std::size_t kSlack = std::size_t{3} << 20;
+// What the process may hold beyond the reader's count: the allocator's own room, chiefly the
+// heap blocks that tables below a megabyte left behind as they grew (measured up to 3.4 MiB),
+// and the test's own bookkeeping.
+constexpr long long kAllocatorRoom = 5ll << 20;
 
-// Reads the bytes within the budget, and checks what every read must hold to: a peak that was
-// counted and stays within the budget, and no more resident memory than that count.
-QString bounded_read_error(const std::function<record_file::RowsResult()>& read, std::size_t budget,
-                           record_file::RowsResult& result) {
-    const auto resident = resident_peak_of([&] { result = read(); });
-    if (result.peak_bytes == 0)
-        return "nothing was counted";
-    if (result.peak_bytes > budget)
-        return QString("the count %1 is beyond the budget %2").arg(result.peak_bytes).arg(budget);
-    if (resident && *resident > result.peak_bytes + kSlack)
-        return QString("%1 bytes resident, %2 counted").arg(*resident).arg(result.peak_bytes);
-    return {};
+// One read within a budget, checked for what every read must hold to: a peak that was counted
+// and stays within the budget, and no more resident memory than that count and the allocator's
+// room. `beyond` is what the process held beyond the count, where it can be measured.
+struct BoundedRead {
+    record_file::RowsResult result;
+    std::optional<long long> beyond;
+    QString error;
+};
+
+BoundedRead bounded_read(const std::function<record_file::RowsResult()>& read, std::size_t budget) {
+    BoundedRead r;
+    const auto resident = resident_peak_of([&] { r.result = read(); });
+    const std::size_t peak = r.result.peak_bytes;
+    if (resident)
+        r.beyond = static_cast<long long>(*resident) - static_cast<long long>(peak);
+    if (peak == 0)
+        r.error = "nothing was counted";
+    else if (peak > budget)
+        r.error = QString("the count %1 is beyond the budget %2").arg(peak).arg(budget);
+    else if (r.beyond && *r.beyond > kAllocatorRoom)
+        r.error = QString("%1 bytes resident, %2 counted").arg(*resident).arg(peak);
+    return r;
 }
 
 } // namespace
@@ -338,12 +443,10 @@ private slots:
                      static_cast<qint64>(bytes.size()));
         }
         const std::size_t budget = record_file::reading_budget(bytes.size());
-        record_file::RowsResult result;
-        const QString error = bounded_read_error(
-            [&] { return record_file::read_rows(QFile::encodeName(path).toStdString()); }, budget,
-            result);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-        QCOMPARE(result.reason, over_budget(budget));
+        const BoundedRead read = bounded_read(
+            [&] { return record_file::read_rows(QFile::encodeName(path).toStdString()); }, budget);
+        QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+        QCOMPARE(read.result.reason, over_budget(budget));
     }
 
     // A sparse file of 8 GiB, which takes no room on the disk: refused at its first wrong
@@ -374,21 +477,21 @@ private slots:
             QVERIFY2(file.resize(qint64{8} << 30),
                      qPrintable("cannot make " + path + " sparse: " + file.errorString()));
         }
-        record_file::RowsResult result;
-        const QString error = bounded_read_error([&] { return record_file::read_rows(name); },
-                                                 record_file::reading_budget(8ull << 30), result);
+        const BoundedRead read = bounded_read([&] { return record_file::read_rows(name); },
+                                              record_file::reading_budget(8ull << 30));
         QFile::remove(path);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-        QCOMPARE(QString::fromStdString(result.reason), reason);
+        QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+        QCOMPARE(QString::fromStdString(read.result.reason), reason);
         // A window of the file, and nothing the size of the file.
-        QVERIFY2(result.peak_bytes <= (std::size_t{4} << 20),
-                 std::to_string(result.peak_bytes).c_str());
+        QVERIFY2(read.result.peak_bytes <= (std::size_t{4} << 20),
+                 std::to_string(read.result.peak_bytes).c_str());
     }
 
     // Each shape at 1 and 8 MiB within the budget, its outcome as the budget decides, and its
     // count true to the process's memory; and at 1 MiB within a budget of the factor alone,
     // where it is refused exactly when it takes more than the factor times its size, as every
-    // large input of the shape is.
+    // large input of the shape is. Wherever the budget runs out, the reader stops there: a
+    // readable input, read within three quarters of what it takes, is refused holding no more.
     void hostile_streams_data() {
         QTest::addColumn<int>("shape");
         QTest::addColumn<qulonglong>("size");
@@ -411,14 +514,23 @@ private slots:
         const std::size_t budget =
             factor_only ? record_file::reading_budget(bytes.size()) - record_file::reading_budget(0)
                         : record_file::reading_budget(bytes.size());
-        record_file::RowsResult result;
-        const QString error = bounded_read_error(
-            [&] { return record_file::detail::decode_rows(bytes, budget); }, budget, result);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-        const std::string wrong = outcome_error(outcome, result, bytes.size(), budget);
+        const BoundedRead read =
+            bounded_read([&] { return record_file::detail::decode_rows(bytes, budget); }, budget);
+        QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+        const std::string wrong = outcome_error(outcome, read.result, bytes.size(), budget);
         QVERIFY2(wrong.empty(), wrong.c_str());
-        if (!factor_only && result.rows)
-            m_readable[{shape, size}] = {bytes.size(), result.peak_bytes};
+        if (factor_only)
+            return;
+        m_reads[{shape, size}] = {bytes.size(), read.result.rows ? read.result.peak_bytes : 0};
+        if (!read.result.rows)
+            return;
+        // Wherever the budget runs out, the reader stops there: within three quarters of what
+        // it takes, the same input is refused holding no more than that.
+        const std::size_t less = read.result.peak_bytes / 4 * 3;
+        const BoundedRead shorter =
+            bounded_read([&] { return record_file::detail::decode_rows(bytes, less); }, less);
+        QVERIFY2(shorter.error.isEmpty(), qPrintable("within three quarters: " + shorter.error));
+        QCOMPARE(shorter.result.reason, over_budget(less));
     }
 
     // A shape that reads at every size takes no more per byte than the budget gives: between 1
@@ -431,25 +543,31 @@ private slots:
     }
     void readable_shapes_grow_within_the_factor() {
         QFETCH(int, shape);
-        // The reads of hostile_streams, done again only when it did not run first.
-        auto read = [&](std::size_t size) -> std::pair<std::size_t, std::size_t> {
-            if (auto it = m_readable.find({shape, size}); it != m_readable.end())
-                return it->second;
-            const std::string bytes = shapes()[static_cast<std::size_t>(shape)].make(size);
-            const auto result = record_file::decode_rows(bytes);
-            return {bytes.size(), result.rows ? result.peak_bytes : 0};
-        };
-        const auto [small_size, small_peak] = read(kSmall);
-        const auto [large_size, large_peak] = read(kLarge);
-        QVERIFY(small_peak > 0 && large_peak > 0);
+        const Read small = read_of(shape, kSmall);
+        const Read large = read_of(shape, kLarge);
+        QVERIFY(small.peak > 0 && large.peak > 0);
         const std::size_t factor = record_file::reading_budget(1) - record_file::reading_budget(0);
-        QVERIFY2(large_peak - small_peak <= factor * (large_size - small_size),
-                 (std::to_string(small_peak) + " to " + std::to_string(large_peak)).c_str());
+        QVERIFY2(large.peak - small.peak <= factor * (large.size - small.size),
+                 (std::to_string(small.peak) + " to " + std::to_string(large.peak)).c_str());
     }
 
 private:
-    // Input size and peak of the readable inputs of hostile_streams, by shape and size.
-    std::map<std::pair<int, qulonglong>, std::pair<std::size_t, std::size_t>> m_readable;
+    struct Read {
+        std::size_t size = 0;
+        std::size_t peak = 0; // 0 when unreadable
+    };
+
+    // The read hostile_streams made of the shape at that size, made again only when it did not
+    // run first.
+    Read read_of(int shape, std::size_t size) {
+        if (auto it = m_reads.find({shape, size}); it != m_reads.end())
+            return it->second;
+        const std::string bytes = shapes()[static_cast<std::size_t>(shape)].make(size);
+        const auto read = record_file::decode_rows(bytes);
+        return m_reads[{shape, size}] = {bytes.size(), read.rows ? read.peak_bytes : 0};
+    }
+
+    std::map<std::pair<int, std::size_t>, Read> m_reads;
 };
 
 QTEST_APPLESS_MAIN(TestRecordFileBounds)

@@ -167,35 +167,37 @@ std::size_t Maps::bytes() const {
 }
 
 void Maps::set_pairs(std::size_t index, const Obj* pairs, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count;) {
         // The tables also fill room they already had, which their growth did not weigh: a long
         // batch is weighed as it goes.
-        if (i % kWeighEvery == kWeighEvery - 1 && m_limit)
+        if (i > 0 && m_limit)
             m_limit->will_take(0);
-        const Obj key = pairs[2 * i];
-        const Obj value = pairs[2 * i + 1];
-        MapObj& map = m_maps[index];
-        const bool field = key.is_text() && !value.is_map();
-        if (map.form == Form::Fresh) {
-            if (field) {
-                const std::size_t room = std::min<std::size_t>(count - i, kRecordLimit);
-                map.form = Form::Record;
-                map.first = m_rows->add_cells(room);
-                map.capacity = static_cast<std::uint16_t>(room);
-                map.node = 0;
-            } else {
-                map.form = Form::Generic;
-                map.first = m_generic.size();
-                m_generic.push_back(GenericMap{});
-            }
-        }
-        if (map.form == Form::Record) {
-            if (field && record_set(map, key, value))
-                continue;
-            to_generic(map);
-        }
-        generic_set(map.first, m_interner.canonical(key, *m_rows), value);
+        for (const std::size_t stop = std::min(count, i + kWeighEvery); i < stop; ++i)
+            set_pair(m_maps[index], pairs[2 * i], pairs[2 * i + 1], count - i);
     }
+}
+
+void Maps::set_pair(MapObj& map, Obj key, Obj value, std::size_t left) {
+    const bool field = key.is_text() && !value.is_map();
+    if (map.form == Form::Fresh) {
+        if (field) {
+            const std::size_t room = std::min<std::size_t>(left, kRecordLimit);
+            map.form = Form::Record;
+            map.first = m_rows->add_cells(room);
+            map.capacity = static_cast<std::uint16_t>(room);
+            map.node = 0;
+        } else {
+            map.form = Form::Generic;
+            map.first = m_generic.size();
+            m_generic.push_back(GenericMap{});
+        }
+    }
+    if (map.form == Form::Record) {
+        if (field && record_set(map, key, value))
+            return;
+        to_generic(map);
+    }
+    generic_set(map.first, m_interner.canonical(key, *m_rows), value);
 }
 
 bool Maps::record_set(MapObj& map, Obj key, Obj value) {

@@ -262,6 +262,8 @@ public:
     std::size_t bytes() const;
 
 private:
+    // One pair of a batch that has `left` pairs from this one on.
+    void set_pair(MapObj& map, Obj key, Obj value, std::size_t left);
     bool record_set(MapObj& map, Obj key, Obj value);
     void to_generic(MapObj& map);
     void generic_set(std::size_t generic, std::uint64_t key, Obj value);

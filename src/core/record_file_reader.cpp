@@ -103,8 +103,8 @@ constexpr std::size_t kLargeText = std::size_t{4} << 20;
 // input behind the current opcode, and an input read through a window needs only the bytes of
 // the opcode at hand.
 //
-// Positions: m_pos and m_limit count from m_data, the window's first byte, which stands at
-// m_base in the input; m_op_pos, m_frame_end and m_size count from the input's start.
+// Positions: m_pos, m_limit and m_op_pos count from m_data, the window's first byte, which
+// stands at m_base in the input; m_frame_end and m_size count from the input's start.
 class Decoder final : private GrowthLimit {
 public:
     // All of the input in memory; the caller holds it.
@@ -129,7 +129,7 @@ public:
                     break;
                 continue;
             }
-            m_op_pos = m_base + m_pos;
+            m_op_pos = m_pos;
             m_op = m_data[m_pos++];
             step();
             if (++m_ops % kCheckEvery == 0)
@@ -188,6 +188,9 @@ private:
 
     // Where the input stands in the input's own count.
     std::size_t here() const { return m_base + m_pos; }
+    // Where the opcode at hand began: m_op_pos counts from the window's start and goes below
+    // it (modulo the word size) when the window moves on during the opcode's arguments.
+    std::size_t op_at() const { return m_base + m_op_pos; }
     // The end of the open frame, or of the input when no frame is open.
     std::size_t end() const { return m_in_frame ? m_frame_end : m_size; }
     void set_limit() { m_limit = std::min(end() - m_base, m_avail); }
@@ -213,6 +216,7 @@ private:
     void more(std::size_t n) {
         const std::string_view got = m_window->from(here(), n);
         m_base = here();
+        m_op_pos -= m_pos;
         m_pos = 0;
         m_data = reinterpret_cast<const unsigned char*>(got.data());
         m_avail = got.size();
@@ -227,12 +231,12 @@ private:
     void room_for(std::size_t n) {
         if (n > end() - here()) {
             if (n > m_size - here())
-                fail("the file ends inside opcode 0x%02X at byte %zu", m_op, m_op_pos);
-            fail("opcode 0x%02X at byte %zu runs past the end of its frame", m_op, m_op_pos);
+                fail("the file ends inside opcode 0x%02X at byte %zu", m_op, op_at());
+            fail("opcode 0x%02X at byte %zu runs past the end of its frame", m_op, op_at());
         }
         more(n);
         if (n > m_limit - m_pos)
-            fail("the file ends inside opcode 0x%02X at byte %zu", m_op, m_op_pos);
+            fail("the file ends inside opcode 0x%02X at byte %zu", m_op, op_at());
     }
 
     const unsigned char* take(std::size_t n) {
@@ -255,21 +259,29 @@ private:
 
     void need(std::size_t n) const {
         if (m_stack.size() - fence() < n)
-            fail("opcode 0x%02X at byte %zu needs more items than the stack holds", m_op, m_op_pos);
+            fail("opcode 0x%02X at byte %zu needs more items than the stack holds", m_op, op_at());
     }
 
     void push(Obj o) { m_stack.push_back(o); }
 
-    void push_text(std::size_t n) {
+    // Room for a text of n bytes: within the input and the open frame, and in the window.
+    void room_for_text(std::size_t n) {
         if (n > end() - here()) {
             if (n > m_size - here())
-                fail("the text at byte %zu declares %zu bytes but only %zu are left", m_op_pos, n,
+                fail("the text at byte %zu declares %zu bytes but only %zu are left", op_at(), n,
                      m_size - here());
-            fail("the text at byte %zu runs past the end of its frame", m_op_pos);
+            fail("the text at byte %zu runs past the end of its frame", op_at());
         }
-        const unsigned char* p = take(n);
+        room_for(n);
+    }
+
+    void push_text(std::size_t n) {
+        if (n > m_limit - m_pos) [[unlikely]]
+            room_for_text(n);
+        const unsigned char* p = m_data + m_pos;
+        m_pos += n;
         if (!valid_utf8(p, n))
-            fail("the text at byte %zu is not valid UTF-8", m_op_pos);
+            fail("the text at byte %zu is not valid UTF-8", op_at());
         if (n >= kLargeText)
             check(n + 2 * sizeof(std::uint64_t));
         const Obj text = Obj::of(rows().store_text({reinterpret_cast<const char*>(p), n}));
@@ -299,7 +311,7 @@ private:
         const unsigned char sign = (u >> 63) ? 0xFF : 0x00;
         for (std::size_t i = 8; i < n; ++i)
             if (p[i] != sign)
-                fail("the integer at byte %zu does not fit in 64 bits", m_op_pos);
+                fail("the integer at byte %zu does not fit in 64 bits", op_at());
         push_integer(static_cast<std::int64_t>(u));
     }
 
@@ -307,7 +319,7 @@ private:
         const Obj* o = m_memo.get(index);
         if (!o)
             fail("memo index %llu at byte %zu is not set", static_cast<unsigned long long>(index),
-                 m_op_pos);
+                 op_at());
         push(*o);
     }
 
@@ -319,7 +331,7 @@ private:
     std::size_t target_map(Obj o) const {
         if (!o.is_map())
             fail("opcode 0x%02X at byte %zu puts items into something that is not a map", m_op,
-                 m_op_pos);
+                 op_at());
         return o.map_index();
     }
 
@@ -327,7 +339,7 @@ private:
     void set_pairs(std::size_t map, std::size_t first) {
         for (std::size_t i = first; i < m_stack.size(); i += 2)
             if (m_stack[i].is_map())
-                fail("opcode 0x%02X at byte %zu uses a map as a key", m_op, m_op_pos);
+                fail("opcode 0x%02X at byte %zu uses a map as a key", m_op, op_at());
         // What the pairs add is weighed as they go in.
         m_maps.set_pairs(map, m_stack.data() + first, (m_stack.size() - first) / 2);
         m_stack_high = std::max(m_stack_high, m_stack.size());
@@ -336,14 +348,14 @@ private:
 
     void put_pairs() {
         if (m_marks.empty())
-            fail("0x75 at byte %zu has no mark", m_op_pos);
+            fail("0x75 at byte %zu has no mark", op_at());
         const std::size_t mark = m_marks.back();
         if ((m_stack.size() - mark) % 2 != 0)
-            fail("0x75 at byte %zu has an odd number of items above its mark", m_op_pos);
+            fail("0x75 at byte %zu has an odd number of items above its mark", op_at());
         m_marks_high = std::max(m_marks_high, m_marks.size());
         m_marks.pop_back();
         if (mark == fence())
-            fail("opcode 0x%02X at byte %zu needs more items than the stack holds", m_op, m_op_pos);
+            fail("opcode 0x%02X at byte %zu needs more items than the stack holds", m_op, op_at());
         set_pairs(target_map(m_stack[mark - 1]), mark);
     }
 
@@ -381,21 +393,22 @@ private:
             high_water = 0;
     }
 
-    void step() {
+    // Inlined into run(), where the dispatch of every opcode happens.
+    [[gnu::always_inline]] void step() {
         switch (m_op) {
         case kHeader: {
             const unsigned version = *take(1);
             if (version > kHighestVersion)
-                fail("version %u at byte %zu is above %u", version, m_op_pos,
+                fail("version %u at byte %zu is above %u", version, op_at(),
                      unsigned{kHighestVersion});
             break;
         }
         case kFrameHeader: {
             if (m_in_frame)
-                fail("a frame begins at byte %zu inside another frame", m_op_pos);
+                fail("a frame begins at byte %zu inside another frame", op_at());
             const std::uint64_t length = le(take(8), 8);
             if (length > m_size - here())
-                fail("the frame at byte %zu declares %llu bytes but only %zu are left", m_op_pos,
+                fail("the frame at byte %zu declares %llu bytes but only %zu are left", op_at(),
                      static_cast<unsigned long long>(length), m_size - here());
             m_in_frame = true;
             m_frame_end = here() + static_cast<std::size_t>(length);
@@ -458,7 +471,7 @@ private:
             end_stream();
             break;
         default:
-            fail("unknown opcode 0x%02X at byte %zu", m_op, m_op_pos);
+            fail("unknown opcode 0x%02X at byte %zu", m_op, op_at());
         }
     }
 
@@ -472,6 +485,7 @@ private:
     std::size_t m_limit = 0;
     bool m_in_frame = false;
     std::size_t m_frame_end = 0;
+    // Where the opcode at hand began, counted from m_data; see op_at().
     std::size_t m_op_pos = 0;
     unsigned m_op = 0;
     std::size_t m_ops = 0;

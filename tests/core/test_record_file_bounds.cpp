@@ -95,6 +95,18 @@ std::string text(const std::string& utf8) {
     return s;
 }
 
+// Empty records under keys 0, 1, 2, ... in one batch, as the writer writes them; `stored` says
+// whether each record's map goes into the memo.
+std::string empty_records(std::size_t size, bool stored = true) {
+    return stream(
+        stored ? "\x80\x04\x7D\x94\x28" : "\x80\x04\x7D\x28",
+        [stored](std::string& s, std::size_t i) {
+            put_key(s, i);
+            s += stored ? "\x7D\x94" : "\x7D";
+        },
+        size, "\x75\x2E");
+}
+
 // Readable; refused for the memory the reading would take, or for the memory the records would
 // take; or read to its end within the budget and refused for what it holds, which is no
 // record set.
@@ -119,28 +131,11 @@ const std::vector<Shape>& shapes() {
         {"maps stored in the memo",
          [](std::size_t n) { return repeated("\x80\x04", "\x7D\x94", n, "\x2E"); }, O::Readable,
          O::Readable, O::OverBudget},
-        {"empty records, as the writer writes them",
-         [](std::size_t n) {
-             return stream(
-                 "\x80\x04\x7D\x94\x28",
-                 [](std::string& s, std::size_t i) {
-                     put_key(s, i);
-                     s += "\x7D\x94";
-                 },
-                 n, "\x75\x2E");
-         },
+        {"empty records, as the writer writes them", [](std::size_t n) { return empty_records(n); },
          O::Readable, O::Readable, O::Readable},
         {"empty maps in one batch, none stored",
-         [](std::size_t n) {
-             return stream(
-                 "\x80\x04\x7D\x28",
-                 [](std::string& s, std::size_t i) {
-                     put_key(s, i);
-                     s += '\x7D';
-                 },
-                 n, "\x75\x2E");
-         },
-         O::Readable, O::Readable, O::Readable},
+         [](std::size_t n) { return empty_records(n, false); }, O::Readable, O::Readable,
+         O::Readable},
         {"memo stores of one map",
          [](std::size_t n) { return repeated("\x80\x04\x7D", "\x94", n, "\x2E"); }, O::Readable,
          O::Readable, O::Readable},
@@ -184,16 +179,8 @@ const std::vector<Shape>& shapes() {
          },
          O::Readable, O::Readable, O::OverBudget},
         {"a small stream, then empty records",
-         [](std::size_t n) {
-             return "\x80\x04\x7D\x2E"s + stream(
-                                              "\x80\x04\x7D\x94\x28",
-                                              [](std::string& s, std::size_t i) {
-                                                  put_key(s, i);
-                                                  s += "\x7D\x94";
-                                              },
-                                              n - 4, "\x75\x2E");
-         },
-         O::Readable, O::Readable, O::Readable},
+         [](std::size_t n) { return "\x80\x04\x7D\x2E"s + empty_records(n - 4); }, O::Readable,
+         O::Readable, O::Readable},
         {"a small stream, then long texts, then maps stored in the memo",
          [](std::size_t n) {
              const std::string texts = stream(
@@ -211,13 +198,7 @@ const std::vector<Shape>& shapes() {
          O::Readable, O::Readable, O::Readable},
         {"a small stream, then empty records, then maps stored in the memo",
          [](std::size_t n) {
-             const std::string records = stream(
-                 "\x80\x04\x7D\x94\x28",
-                 [](std::string& s, std::size_t i) {
-                     put_key(s, i);
-                     s += "\x7D\x94";
-                 },
-                 n / 2, "\x75\x2E");
+             const std::string records = empty_records(n / 2);
              return "\x80\x04\x7D\x2E"s + records +
                     repeated("\x80\x04", "\x7D\x94", n - n / 2 - 4, "\x2E");
          },

@@ -89,10 +89,14 @@ private:
     std::unique_ptr<gui::MainWindow> m_window;
 };
 
+// The offscreen platform with one screen of the size QM_TEST_SCREEN names ("640x480"), else
+// one that holds the main window's own size with room to spare.
+void use_offscreen_screen();
+
 // Test main: the program's own application object on the offscreen platform.
 #define QM_GUI_TEST_MAIN(TestClass)                                                                \
     int main(int argc, char** argv) {                                                              \
-        qputenv("QT_QPA_PLATFORM", "offscreen");                                                   \
+        qm::test::use_offscreen_screen();                                                          \
         qm::gui::Application app(argc, argv);                                                      \
         TestClass tc;                                                                              \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \

@@ -32,7 +32,8 @@ App::App(MainWindow& window) {
     window.setPalette(palette);
     window.setAutoFillBackground(true);
     window.setWindowTitle(QStringLiteral("Quillmere"));
-    window.resize(1200, 1400);
+    // The size asked for, where the screen holds it; else as much as it holds.
+    window.ask_for_size(QSize(1200, 1400));
 }
 
 int run_program(int argc, char** argv) {

@@ -23,6 +23,7 @@ Home::Home(MainWindow& window, EmployeeRecord user_info) : Page(window, std::mov
     place_frames();
     // The content frame was created before the header bar, so its buttons come first.
     set_tab_order({m_import, m_add_data, m_query, m_nav->log_out_button()});
+    m_import->setFocus();
 }
 
 void Home::build_content_frame() {

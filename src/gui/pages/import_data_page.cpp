@@ -146,11 +146,15 @@ void ImportData::build_preview() {
     options.shorten_last = true;
     m_model = new RecordTableModel(std::move(columns), std::move(options), this);
     m_preview = new PreviewView(30, m_file_frame);
+    m_preview->setAccessibleName(QStringLiteral("Records in the File"));
     m_preview->setModel(m_model);
     // No horizontal alignment: the preview fills the width of the row's four columns.
     grid_of(m_file_frame)->addWidget(m_preview, 1, 0, 1, 4, Qt::AlignVCenter);
     connect(m_preview, &PreviewView::left_released, this, [this] { tree_select(); });
     connect(m_preview, &PreviewView::double_clicked, this, &ImportData::open_detail);
+    // The keyboard selects and opens rows as the pointer does.
+    connect(m_preview, &PreviewView::selected_by_key, this, [this] { tree_select(); });
+    connect(m_preview, &PreviewView::opened_by_key, this, &ImportData::open_detail);
     m_file_frame->installEventFilter(this);
 }
 
@@ -181,6 +185,7 @@ void ImportData::place_frames() {
 void ImportData::set_traversal_order() {
     // The file frame was created before the header bar, so its widgets come first.
     set_tab_order({m_select_file, m_preview, m_back, m_save, m_nav->log_out_button()});
+    m_select_file->setFocus();
 }
 
 Query* ImportData::dialog() const {

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -150,6 +151,7 @@ void QueryData::build_search_row() {
     m_search->setMinimumWidth(QFontMetrics(m_search->font()).horizontalAdvance(QLatin1Char('0')) *
                               20);
     search_grid->addWidget(m_search, 0, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    search_label->setBuddy(m_search);
     auto* by_label = new QLabel(QStringLiteral("Search By: "), m_search_options);
     options_grid->addWidget(by_label, 0, 0, Qt::AlignRight | Qt::AlignVCenter);
     m_search_field = new QComboBox(m_search_options);
@@ -157,6 +159,9 @@ void QueryData::build_search_row() {
         m_search_field->addItem(
             QString::fromUtf8(field.data(), static_cast<qsizetype>(field.size())));
     m_search_field->setCurrentIndex(-1);
+    by_label->setBuddy(m_search_field);
+    // A screen reader names a menu by its choice, and this one starts with none.
+    m_search_field->setAccessibleName(QStringLiteral("Search By"));
     options_grid->addWidget(m_search_field, 0, 1, Qt::AlignRight | Qt::AlignVCenter);
 }
 
@@ -178,6 +183,7 @@ void QueryData::build_table() {
     if (!columns)
         return;
     m_tree = new RecordView(kTableRows, m_results);
+    m_tree->setAccessibleName(QStringLiteral("Employees"));
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tree->setItemDelegate(new InsetTextDelegate(m_tree->itemDelegate(), m_tree));
     m_model = new RecordTableModel(std::move(*columns), {{"password", "ssn"}, true}, m_tree);
@@ -212,6 +218,9 @@ void QueryData::build_buttons() {
 }
 
 void QueryData::bind_actions() {
+    // The keyboard selects and opens rows as the pointer does.
+    connect(m_tree, &RecordView::selected_by_key, this, [this] { tree_select(); });
+    connect(m_tree, &RecordView::opened_by_key, this, &QueryData::open_focus_row);
     m_search->installEventFilter(this);
     m_tree->viewport()->installEventFilter(this);
     window().installEventFilter(this);
@@ -232,8 +241,10 @@ void QueryData::place_frames() {
 }
 
 void QueryData::set_traversal_order() {
-    set_tab_order({m_search, m_search_field, m_tree, m_delete, m_export, m_back, m_reverse,
+    // As they lie on screen: the search row, the table, then the buttons from left to right.
+    set_tab_order({m_search, m_search_field, m_tree, m_back, m_export, m_reverse, m_delete,
                    m_nav->log_out_button()});
+    m_search->setFocus();
 }
 
 QPushButton* QueryData::add_button(const QString& text, int column) {
@@ -462,8 +473,15 @@ bool QueryData::eventFilter(QObject* watched, QEvent* event) {
     } else if (watched == m_content && type == QEvent::Leave) {
         if (pointer_left(m_content))
             unfocus_tree();
+    } else if (watched == m_search && type == QEvent::KeyPress) {
+        m_search_keys.insert(static_cast<QKeyEvent*>(event)->key());
     } else if (watched == m_search && type == QEvent::KeyRelease) {
-        search();
+        // Only a key pressed in the entry searches: the release of the Tab that brought the
+        // focus here does not.
+        if (m_search_keys.remove(static_cast<QKeyEvent*>(event)->key()))
+            search();
+    } else if (watched == m_search && type == QEvent::FocusOut) {
+        m_search_keys.clear();
     } else if (watched == &window() && type == QEvent::WindowDeactivate) {
         if (m_choosing)
             m_chooser_took_activation = true;

@@ -8,6 +8,7 @@
 #include "gui/shell/page.h"
 
 #include <QPointer>
+#include <QSet>
 
 #include <cstdint>
 #include <functional>
@@ -113,6 +114,8 @@ private:
     // The save chooser is open; the window's activation it took comes back as no refill.
     bool m_choosing = false;
     bool m_chooser_took_activation = false;
+    // The keys pressed in the search entry and not yet released.
+    QSet<int> m_search_keys;
 
     QFrame* m_content = nullptr;
     NavBar* m_nav = nullptr;

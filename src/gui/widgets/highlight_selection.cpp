@@ -1,5 +1,7 @@
 #include "gui/widgets/highlight_selection.h"
 
+#include <QAccessible>
+
 #include <algorithm>
 
 namespace qm::gui {
@@ -31,6 +33,27 @@ void HighlightSelection::set_rows(Rows rows) {
 void HighlightSelection::highlight(Rows rows) {
     QItemSelectionModel::select(QItemSelection(), QItemSelectionModel::Clear);
     set_rows(std::move(rows));
+    // A screen reader reads the selection through Qt's own selection alone; while one listens,
+    // the highlighted rows are also held there, one range for each run of adjacent rows.
+    if (QAccessible::isActive() && !m_rows->empty())
+        QItemSelectionModel::select(ranges_of(*m_rows),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+QItemSelection HighlightSelection::ranges_of(const std::vector<std::size_t>& rows) const {
+    QItemSelection ranges;
+    const int count = model()->rowCount();
+    const int last_column = std::max(model()->columnCount() - 1, 0);
+    for (std::size_t i = 0; i < rows.size() && rows[i] < static_cast<std::size_t>(count);) {
+        std::size_t end = i + 1;
+        while (end < rows.size() && rows[end] == rows[end - 1] + 1 &&
+               rows[end] < static_cast<std::size_t>(count))
+            ++end;
+        ranges.select(model()->index(static_cast<int>(rows[i]), 0),
+                      model()->index(static_cast<int>(rows[end - 1]), last_column));
+        i = end;
+    }
+    return ranges;
 }
 
 void HighlightSelection::clear_all() {

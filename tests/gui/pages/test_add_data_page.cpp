@@ -102,7 +102,8 @@ private slots:
         Harness h;
         AddData* page = open_add_data(h);
         QVERIFY(page);
-        QCOMPARE(QApplication::focusWidget(), &h.window());
+        // The first input has the focus, as on every page.
+        QCOMPARE(QApplication::focusWidget(), page->inputs().name);
         QVERIFY(!offered(page));
         QVERIFY(h.button("Cancel"));
 

@@ -13,8 +13,8 @@
 #include "gui/pages/import_data_page.h"
 #include "gui/pages/login_page.h"
 #include "gui/widgets/line_entry.h"
-#include "gui/widgets/record_table_model.h"
 #include "gui/widgets/preview_view.h"
+#include "gui/widgets/record_table_model.h"
 
 #include <QDialog>
 #include <QDir>
@@ -163,14 +163,38 @@ private slots:
         QCOMPARE(lines_of(trace), once + once);
     }
 
-    void return_key_does_not_sign_in() {
+    // Return or Enter in either entry presses "Login": the same lines, the same page.
+    void return_presses_login_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("signed_in");
+        const QString right = QString::fromStdString(qm::test::kAdmin.password);
+        QTest::newRow("Return in the password")
+            << "password" << int(Qt::Key_Return) << right << true;
+        QTest::newRow("Enter in the user name")
+            << "user name" << int(Qt::Key_Enter) << right << true;
+        QTest::newRow("Return with a wrong password")
+            << "password" << int(Qt::Key_Return) << "nope" << false;
+    }
+    void return_presses_login() {
+        QFETCH(QString, entry);
+        QFETCH(int, key);
+        QFETCH(QString, password);
+        QFETCH(bool, signed_in);
         Harness h;
         h.start();
         auto* login = h.page<Login>();
-        login->password_entry()->setText(QString::fromStdString(qm::test::kAdmin.password));
-        login->password_entry()->setFocus();
-        QTest::keyClick(login->password_entry(), Qt::Key_Return);
-        QCOMPARE(h.page<Login>(), login);
+        login->password_entry()->setText(password);
+        QLineEdit* target =
+            entry == "password" ? login->password_entry() : login->user_name_entry();
+        target->setFocus();
+        TraceCapture trace;
+        QTest::keyClick(target, Qt::Key(key));
+        h.flush();
+        QCOMPARE(lines_of(trace).first(), QString("admin"));
+        QCOMPARE(h.page<Home>() != nullptr, signed_in);
+        QCOMPARE(h.page<Login>() != nullptr, !signed_in);
     }
 
     void log_out_gives_fresh_login_page() {

@@ -228,7 +228,10 @@ void QueryData::bind_actions() {
 }
 
 void QueryData::place_frames() {
-    // The options frame fills the entry's cell; the entry, created later, lies over its left end.
+    // The options frame fills the entry's cell; the entry, created later, lies over its left end,
+    // which the frame keeps free for it, so that a narrow window lays neither over the other.
+    const int entry_width = m_search->sizeHint().expandedTo(m_search->minimumSize()).width();
+    grid_of(m_search_options)->setContentsMargins(entry_width + kLabelSpacing, 0, 0, 0);
     grid_of(m_search_frame)->addWidget(m_search_options, 0, 1);
     QGridLayout* content_grid = grid_of(m_content);
     content_grid->addWidget(m_search_frame, 0, 0);

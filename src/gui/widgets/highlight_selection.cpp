@@ -13,10 +13,28 @@ const HighlightSelection::Rows& no_rows() {
     return none;
 }
 
+// Whether a screen reader (or another assistive program) is listening: the platform says so,
+// and tells it through Qt's activation, which is also how it tells that one started listening.
+class ReaderListening : public QAccessible::ActivationObserver {
+public:
+    static ReaderListening& instance() {
+        // Lives to the end of the program, since Qt keeps a pointer to it.
+        static ReaderListening listening;
+        return listening;
+    }
+    bool now() const { return m_active || QAccessible::isActive(); }
+    void accessibilityActiveChanged(bool active) override { m_active = active; }
+
+private:
+    ReaderListening() { QAccessible::installActivationObserver(this); }
+    bool m_active = false;
+};
+
 } // namespace
 
 HighlightSelection::HighlightSelection(QAbstractItemModel* model, QObject* parent)
     : QItemSelectionModel(model, parent), m_rows(no_rows()) {
+    ReaderListening::instance();
     // A refill removes every row, and with them the highlight.
     connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { set_rows(nullptr); });
 }
@@ -35,7 +53,7 @@ void HighlightSelection::highlight(Rows rows) {
     set_rows(std::move(rows));
     // A screen reader reads the selection through Qt's own selection alone; while one listens,
     // the highlighted rows are also held there, one range for each run of adjacent rows.
-    if (QAccessible::isActive() && !m_rows->empty())
+    if (ReaderListening::instance().now() && !m_rows->empty())
         QItemSelectionModel::select(ranges_of(*m_rows),
                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }

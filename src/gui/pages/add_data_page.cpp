@@ -146,8 +146,6 @@ void AddData::build_buttons() {
 }
 
 void AddData::bind_form_check() {
-    // The first input has the keyboard focus, as on every page.
-    m_inputs.name->setFocus();
     auto& bindings = WindowBindings::of(&window());
     for (auto type : {QEvent::KeyRelease, QEvent::KeyPress, QEvent::FocusOut, QEvent::FocusIn})
         bindings.bind(type, [this](QEvent*) { form_validation(); });
@@ -169,6 +167,8 @@ void AddData::set_traversal_order() {
     set_tab_order({m_inputs.name, m_inputs.password, m_inputs.position, m_inputs.ssn,
                    m_inputs.home_address, m_inputs.email, m_inputs.phone, m_inputs.skills, m_cancel,
                    m_add_data, m_nav->log_out_button()});
+    // The first input has the keyboard focus, as on every page.
+    m_inputs.name->setFocus();
 }
 
 const FormatFlags& AddData::format_bool() const {

@@ -69,8 +69,8 @@ AddData::AddData(MainWindow& window, EmployeeRecord user_info)
 }
 
 void AddData::build_frames() {
-    m_header = make_frame(&window());
-    m_content = make_frame(&window());
+    m_header = make_frame(window().surface());
+    m_content = make_frame(window().surface());
     m_content->setObjectName(QStringLiteral("add_data_content"));
     new Footer(window(),
                QStringLiteral("Please Enter ALL Fields CORRECTLY in Order to Save Data."));
@@ -156,7 +156,8 @@ void AddData::place_frames() {
     window().grid()->addWidget(m_header, 1, 0, Qt::AlignCenter);
     // Half a pixel of border rounds to one.
     add_highlight_border(m_content, 1);
-    QWidget* placed = spaced(&window(), m_content, QMargins(0, 0, 0, kContentSpacingBelow));
+    QWidget* placed =
+        spaced(window().surface(), m_content, QMargins(0, 0, 0, kContentSpacingBelow));
     window().grid()->addWidget(placed, 2, 0, Qt::AlignCenter);
     m_header->show();
     placed->show();

@@ -27,7 +27,7 @@ Home::Home(MainWindow& window, EmployeeRecord user_info) : Page(window, std::mov
 }
 
 void Home::build_content_frame() {
-    m_content = make_frame(&window());
+    m_content = make_frame(window().surface());
     m_content->setObjectName(QStringLiteral("home_content"));
     QGridLayout* grid = grid_of(m_content);
     grid->setRowStretch(0, 1);

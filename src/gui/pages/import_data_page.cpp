@@ -102,8 +102,8 @@ ImportData::ImportData(MainWindow& window, EmployeeRecord user_info)
 }
 
 void ImportData::build_frames() {
-    m_file_frame = make_frame(&window());
-    m_top = make_frame(&window());
+    m_file_frame = make_frame(window().surface());
+    m_top = make_frame(window().surface());
     m_button_frame = make_frame(m_file_frame);
     QGridLayout* file_grid = grid_of(m_file_frame);
     file_grid->setRowStretch(0, 1);

@@ -35,7 +35,7 @@ QFrame* background_panel(QWidget* parent, QSize hint) {
 
 // An empty band across the main window's row.
 QFrame* band(MainWindow& window, int row) {
-    QFrame* frame = background_panel(&window, QSize(0, kBandHeight));
+    QFrame* frame = background_panel(window.surface(), QSize(0, kBandHeight));
     // No horizontal alignment: the band fills the window's width.
     window.grid()->addWidget(frame, row, 0, Qt::AlignVCenter);
     return frame;
@@ -89,7 +89,7 @@ void Login::prepare_store(bool at_start) {
 
 void Login::build_bands() {
     m_top = band(window(), 0);
-    m_login_frame = make_frame(&window());
+    m_login_frame = make_frame(window().surface());
     window().grid()->addWidget(m_login_frame, 1, 0);
     m_bottom = band(window(), 2);
 }

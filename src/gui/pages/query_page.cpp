@@ -123,7 +123,7 @@ QueryData::QueryData(MainWindow& window, EmployeeRecord user_info)
 }
 
 void QueryData::build_frames() {
-    m_content = make_frame(&window());
+    m_content = make_frame(window().surface());
     m_content->setObjectName(QStringLiteral("query_content"));
     m_nav = new NavBar(window(), user_info());
     new Footer(window(),

@@ -34,7 +34,8 @@ public:
 
     AppContext& context() { return m_context; }
     QGridLayout* grid() const;
-    // What the pages are built on, and what scrolls it.
+    // What the pages are built on (their widgets are made on it, so that the ones made later lie
+    // over the ones made earlier), and what scrolls it.
     QWidget* surface() const { return m_surface; }
     QScrollArea* scroll_area() const { return m_scroll; }
 

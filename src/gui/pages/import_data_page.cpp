@@ -10,6 +10,7 @@
 #include "gui/shell/navigation.h"
 #include "gui/shell/quit_on_signals.h"
 #include "gui/shell/style.h"
+#include "gui/shell/work_progress.h"
 #include "gui/widgets/preview_view.h"
 #include "gui/widgets/record_table_model.h"
 
@@ -46,13 +47,7 @@ public:
     SaveProgress(QWidget* parent, std::size_t total) : m_total(total) {
         if (total <= ImportData::kProgressThreshold)
             return;
-        m_dialog = std::make_unique<QProgressDialog>(parent);
-        m_dialog->setWindowTitle(QStringLiteral("Import data"));
-        m_dialog->setWindowModality(Qt::WindowModal);
-        m_dialog->setMinimumDuration(0);
-        m_dialog->setAutoClose(false);
-        m_dialog->setAutoReset(false);
-        m_dialog->setRange(0, static_cast<int>(std::min<std::size_t>(total, INT_MAX)));
+        m_dialog = open_work_progress(parent, QStringLiteral("Import data"), total, true);
         show();
     }
 

@@ -9,7 +9,9 @@
 #include "gui/shell/footer_bar.h"
 #include "gui/shell/nav_bar.h"
 #include "gui/shell/navigation.h"
+#include "gui/shell/quit_on_signals.h"
 #include "gui/shell/style.h"
+#include "gui/shell/work_progress.h"
 #include "gui/widgets/highlight_selection.h"
 #include "gui/widgets/line_entry.h"
 #include "gui/widgets/record_table_model.h"
@@ -23,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
@@ -112,14 +115,37 @@ QueryData::QueryData(MainWindow& window, EmployeeRecord user_info)
     // is built or bound, so no action of the page ever runs without the table.
     if (!has_table())
         return;
-    create_rand_records(
-        QFile::encodeName(context().resource_folder).toStdString(),
-        [this] { return open_store(context()); }, std::filesystem::absolute(__FILE__).string());
+    seed_samples();
     build_scroll_bar();
     build_buttons();
     bind_actions();
     place_frames();
     set_traversal_order();
+}
+
+void QueryData::seed_samples() {
+    // The seeder's inserts are counted in a progress dialog, as a long import's are, so that
+    // the windows are drawn while they run. Each insert opens its own store.
+    const auto total = static_cast<std::size_t>(kLastSampleId - kFirstSampleId + 1);
+    const std::unique_ptr<QProgressDialog> progress =
+        open_work_progress(&window(), QStringLiteral("Query"), total, false);
+    std::size_t done = 0;
+    auto show_done = [&] {
+        progress->setLabelText(
+            QStringLiteral("Adding Sample Employees: %1 of %2").arg(done).arg(total));
+        progress->setValue(static_cast<int>(done));
+    };
+    create_rand_records(
+        QFile::encodeName(context().resource_folder).toStdString(),
+        [&]() -> std::unique_ptr<Database> {
+            show_done();
+            ++done;
+            // A signal that ends the run ends the seeding as it ends a long import.
+            if (QuitOnSignals::pending())
+                return nullptr;
+            return open_store(context());
+        },
+        std::filesystem::absolute(__FILE__).string());
 }
 
 void QueryData::build_frames() {

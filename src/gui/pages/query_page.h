@@ -93,6 +93,8 @@ private:
     std::optional<std::vector<std::string>> table_columns() const;
     // The table, when the store's columns can be read.
     void build_table();
+    // The sample records, with a progress dialog.
+    void seed_samples();
     void build_scroll_bar();
     void build_buttons();
     // The search entry's keys, the table's clicks, the pointer leaving the content and the

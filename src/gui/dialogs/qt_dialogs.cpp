@@ -44,7 +44,10 @@ QString with_record_suffix(const QString& path) {
 } // namespace
 
 void QtDialogs::show_error(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::critical(parent, title, text, QMessageBox::Ok);
+    // The text as it is: a path or a value in it is never read as markup.
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 ChooserResult QtDialogs::save_record_file(QWidget* parent) {

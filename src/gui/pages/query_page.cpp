@@ -129,6 +129,9 @@ void QueryData::seed_samples() {
     const auto total = static_cast<std::size_t>(kLastSampleId - kFirstSampleId + 1);
     const std::unique_ptr<QProgressDialog> progress =
         open_work_progress(&window(), QStringLiteral("Query"), total, false);
+    // The dialog takes the activation from the main window; handed back once it closes, as a
+    // window manager hands it back, its return refills nothing.
+    const bool was_active = window().isActiveWindow();
     std::size_t done = 0;
     auto show_done = [&] {
         progress->setLabelText(
@@ -146,6 +149,11 @@ void QueryData::seed_samples() {
             return open_store(context());
         },
         std::filesystem::absolute(__FILE__).string());
+    if (!was_active)
+        return;
+    progress->close();
+    m_progress_took_activation = true;
+    window().activateWindow();
 }
 
 void QueryData::build_frames() {
@@ -517,7 +525,9 @@ bool QueryData::eventFilter(QObject* watched, QEvent* event) {
     } else if (watched == &window() && type == QEvent::WindowActivate) {
         // The save chooser changes no row: the window getting the activation back from it
         // leaves the table, its selection and "Delete" as an export leaves them.
-        if (std::exchange(m_chooser_took_activation, false))
+        // Nor does the return from the sample inserts' progress dialog.
+        const bool from_progress = std::exchange(m_progress_took_activation, false);
+        if (std::exchange(m_chooser_took_activation, false) || from_progress)
             return QObject::eventFilter(watched, event);
         // A cleared window hides this page's content before the page itself goes.
         if (!m_content->isHidden())

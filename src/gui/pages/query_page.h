@@ -116,6 +116,7 @@ private:
     // The save chooser is open; the window's activation it took comes back as no refill.
     bool m_choosing = false;
     bool m_chooser_took_activation = false;
+    bool m_progress_took_activation = false;
     // The keys pressed in the search entry and not yet released.
     QSet<int> m_search_keys;
 

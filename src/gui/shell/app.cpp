@@ -8,6 +8,7 @@
 #include "gui/shell/display_check.h"
 #include "gui/shell/main_window.h"
 #include "gui/shell/quit_on_signals.h"
+#include "gui/shell/start_refusal.h"
 #include "gui/shell/style.h"
 #include "gui/shell/window_bindings.h"
 
@@ -53,7 +54,7 @@ int run_program(int argc, char** argv) {
     try {
         context.installation = Installation::load();
     } catch (const StartRefused& e) {
-        trace({e.what()});
+        report_refused_start(e.what(), shows_windows() ? &dialogs : nullptr);
         return 1;
     }
     trace({"DATABASELOCATION", context.installation.db_location().toStdString()});
@@ -68,7 +69,7 @@ int run_program(int argc, char** argv) {
     } catch (const DatabaseError&) {
         return 1;
     } catch (const StartRefused& e) {
-        trace({e.what()});
+        report_refused_start(e.what(), shows_windows() ? &dialogs : nullptr);
         return 1;
     }
     window.show();

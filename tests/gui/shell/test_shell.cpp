@@ -12,6 +12,7 @@
 #include "gui/pages/home_page.h"
 #include "gui/pages/import_data_page.h"
 #include "gui/pages/login_page.h"
+#include "gui/shell/start_refusal.h"
 #include "gui/widgets/line_entry.h"
 #include "gui/widgets/preview_view.h"
 #include "gui/widgets/record_table_model.h"
@@ -20,8 +21,12 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryFile>
 #include <QTimer>
+
+#include <unistd.h>
 
 using namespace qm;
 using namespace qm::gui;
@@ -436,6 +441,45 @@ private slots:
         QTest::mouseDClick(page->preview()->viewport(), Qt::LeftButton, {}, row);
         QVERIFY(page->dialog());
         QVERIFY(shows_plainly(page->dialog()->id_label(), markup));
+    }
+
+    // A refused start: the one line on the trace and on standard error, escaped alike, and in
+    // an error box that shows it as plain text.
+    void refused_start_is_told_everywhere() {
+        const std::string why = "Cannot start: /home/<b>x</b>/quillmere.ini: bad\tvalue";
+        const QString escaped = "Cannot start: /home/<b>x</b>/quillmere.ini: bad\\tvalue";
+        QTemporaryFile errors;
+        QVERIFY(errors.open());
+        std::fflush(stderr);
+        const int saved = ::dup(2);
+        QVERIFY(saved >= 0);
+        ::dup2(errors.handle(), 2);
+        qm::test::RecordingDialogs dialogs;
+        TraceCapture trace;
+        report_refused_start(why, &dialogs);
+        std::fflush(stderr);
+        ::dup2(saved, 2);
+        ::close(saved);
+        QCOMPARE(lines_of(trace), QStringList{escaped});
+        errors.seek(0);
+        QCOMPARE(QString::fromUtf8(errors.readAll()), escaped + "\n");
+        QCOMPARE(dialogs.errors.size(), std::size_t{1});
+        QCOMPARE(dialogs.errors[0].title, QString("Quillmere: Cannot Start"));
+        QCOMPARE(dialogs.errors[0].text, escaped);
+
+        // The real box shows the text as it is.
+        QString shown;
+        Qt::TextFormat format = Qt::AutoText;
+        QTimer::singleShot(0, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown = box->text();
+                format = box->textFormat();
+                box->accept();
+            }
+        });
+        QtDialogs().show_error(nullptr, "Quillmere: Cannot Start", escaped);
+        QCOMPARE(shown, escaped);
+        QCOMPARE(format, Qt::PlainText);
     }
 
     void no_console_line_carries_a_password() {

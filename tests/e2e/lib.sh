@@ -53,7 +53,8 @@ alive() {
 start_xvfb() {
     command -v Xvfb >/dev/null || skip "no X server: Xvfb is not installed (Debian package xvfb)"
     command -v xdotool >/dev/null || skip "xdotool is not installed (Debian package xdotool)"
-    Xvfb -displayfd 3 -screen 0 1280x1500x24 -nolisten tcp 3>"$work/display" \
+    # QM_SCREEN (WIDTHxHEIGHT) gives the screen another size.
+    Xvfb -displayfd 3 -screen 0 "${QM_SCREEN:-1280x1500}x24" -nolisten tcp 3>"$work/display" \
         >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     started_pids+=("$xvfb_pid")

@@ -1,0 +1,144 @@
+#!/usr/bin/python3
+# What a screen reader meets in the program, read through AT-SPI: the accessible tree of the
+# program whose process id is given, the inputs without a name, the buttons and controls with
+# their places on screen, and the focused widget.
+#
+#   atspi_tree.py PID tree              every node: role 'name' x,y WxH [states]
+#   atspi_tree.py PID unnamed           the inputs without a name (exit 1 when there are any)
+#   atspi_tree.py PID buttons           every showing push button: name x y w h, tab-separated
+#   atspi_tree.py PID overlaps          pairs of showing controls whose areas meet (exit 1)
+#   atspi_tree.py PID hit X Y           role 'name' of the innermost widget at that point
+#   atspi_tree.py PID focused           role 'name' of the focused widget
+#   atspi_tree.py PID wait ROLE NAME [SECONDS]   until a showing node has that role and name
+import sys
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
+
+TABLES = {"table", "tree table", "tree", "list"}
+INPUTS = TABLES | {"text", "password text", "combo box", "spin button",
+          "check box", "radio button", "entry"}
+CONTROLS = INPUTS | {"push button", "label", "scroll bar"}
+
+
+def application(pid):
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        app = desktop.get_child_at_index(i)
+        if app is not None and app.get_process_id() == pid:
+            return app
+    return None
+
+
+def nodes(root, depth=0):
+    """Each node under root with its depth, in the order a screen reader reads them."""
+    yield root, depth
+    for i in range(root.get_child_count()):
+        child = root.get_child_at_index(i)
+        if child is not None:
+            yield from nodes(child, depth + 1)
+
+
+def showing(node):
+    return node.get_state_set().contains(Atspi.StateType.SHOWING)
+
+
+def area(node):
+    e = node.get_extents(Atspi.CoordType.SCREEN)
+    return e.x, e.y, e.width, e.height
+
+
+def describe(node):
+    x, y, w, h = area(node)
+    states = []
+    for name, state in (("showing", Atspi.StateType.SHOWING), ("focused", Atspi.StateType.FOCUSED),
+                        ("selected", Atspi.StateType.SELECTED)):
+        if node.get_state_set().contains(state):
+            states.append(name)
+    name = node.get_name().replace("\n", "\\n")
+    return f"{node.get_role_name()} '{name}' {x},{y} {w}x{h} [{' '.join(states)}]"
+
+
+def is_cell(node):
+    parent = node.get_parent()
+    return parent is not None and parent.get_role_name() in TABLES
+
+
+def main():
+    pid, command = int(sys.argv[1]), sys.argv[2]
+    app = application(pid)
+    if app is None:
+        print(f"no accessible application with process id {pid}")
+        return 2
+    if command == "tree":
+        for node, depth in nodes(app):
+            # The cells of a table are its rows' text, not controls of their own.
+            if is_cell(node):
+                continue
+            print("  " * depth + describe(node))
+        return 0
+    if command == "unnamed":
+        bad = [describe(n) for n, _ in nodes(app)
+               if n.get_role_name() in INPUTS and showing(n) and not is_cell(n) and not n.get_name()]
+        print("\n".join(bad))
+        return 1 if bad else 0
+    if command == "buttons":
+        for node, _ in nodes(app):
+            if node.get_role_name() == "push button" and showing(node):
+                print(node.get_name(), *area(node), sep="\t")
+        return 0
+    if command == "overlaps":
+        controls = [n for n, _ in nodes(app)
+                    if n.get_role_name() in CONTROLS and showing(n) and not is_cell(n)
+                    and (n.get_role_name() in INPUTS or n.get_name())]
+        found = []
+        for i, a in enumerate(controls):
+            ax, ay, aw, ah = area(a)
+            for b in controls[i + 1:]:
+                bx, by, bw, bh = area(b)
+                if ax < bx + bw and bx < ax + aw and ay < by + bh and by < ay + ah:
+                    found.append(f"{describe(a)}  /  {describe(b)}")
+        print("\n".join(found))
+        return 1 if found else 0
+    if command == "hit":
+        x, y = int(sys.argv[3]), int(sys.argv[4])
+        node = None
+        for window, _ in nodes(app):
+            if window.get_role_name() in ("frame", "dialog") and showing(window):
+                node = window
+        if node is None:
+            return 1
+        while True:
+            inner = node.get_accessible_at_point(x, y, Atspi.CoordType.SCREEN)
+            if inner is None or inner == node:
+                break
+            node = inner
+        print(f"{node.get_role_name()} '{node.get_name()}'")
+        return 0
+    if command == "focused":
+        for node, _ in nodes(app):
+            if node.get_state_set().contains(Atspi.StateType.FOCUSED) and not is_cell(node):
+                print(f"{node.get_role_name()} '{node.get_name()}'")
+                return 0
+        return 1
+    if command == "wait":
+        role, name = sys.argv[3], sys.argv[4]
+        limit = float(sys.argv[5]) if len(sys.argv) > 5 else 20
+        deadline = time.monotonic() + limit
+        while time.monotonic() < deadline:
+            app = application(pid) or app
+            for node, _ in nodes(app):
+                if node.get_role_name() == role and node.get_name() == name and showing(node):
+                    return 0
+            time.sleep(0.1)
+        print(f"no showing {role} '{name}' within {limit} s")
+        return 1
+    print(f"unknown command {command}")
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# The program on a screen of a given size (WIDTHxHEIGHT), under a window manager: the window
+# with its frame lies on the screen; on each page, with every button it can offer shown, no
+# control lies over another, and on screens of 1024x768 or more every button is on screen and
+# is the widget a click at its centre reaches (one is clicked: Log Out). A screenshot of each
+# page is taken in the test's folder, and copied to QM_SHOTS_DIR when that names a folder.
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/desktop_lib.sh"
+records_tool=${QM_RECORDS_TOOL:?QM_RECORDS_TOOL names quillmere-records}
+size=${1:?usage: screens.sh WIDTHxHEIGHT}
+screen_width=${size%x*}
+screen_height=${size#*x}
+large=0
+((screen_width >= 1024 && screen_height >= 768)) && large=1
+
+QM_SCREEN=$size start_xvfb
+start_window_manager
+start_accessibility_bus
+start_accessible_program screens
+window=$(main_window)
+xdotool windowfocus --sync "$window"
+
+step "the window with its frame on the $size screen"
+wait_for_widget "text" "Username"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS |
+    sed -n 's/.*= \([0-9]*\), \([0-9]*\), \([0-9]*\), \([0-9]*\)$/\1 \2 \3 \4/p')
+echo "window ${WIDTH}x${HEIGHT} at $X,$Y, frame left $left right $right top $top bottom $bottom"
+((X - left >= 0 && Y - top >= 0 && X + WIDTH + right <= screen_width &&
+    Y + HEIGHT + bottom <= screen_height)) || fail "the window does not lie on the screen"
+if ((screen_width >= 1200 + left + right && screen_height >= 1400 + top + bottom)); then
+    [ "${WIDTH}x${HEIGHT}" = 1200x1400 ] || fail "the window is ${WIDTH}x${HEIGHT}, not 1200x1400"
+fi
+
+# check_page NAME: the page's screenshot, its controls apart, its buttons in reach.
+check_page() {
+    local name=$1 shot="$work/shots/$size-$1.png"
+    mkdir -p "$work/shots"
+    import -window root "$shot"
+    if [ -n "${QM_SHOTS_DIR:-}" ]; then cp "$shot" "$QM_SHOTS_DIR/"; fi
+    atspi overlaps >"$work/overlaps.txt" ||
+        fail "on the $name page controls overlap: $(cat "$work/overlaps.txt")"
+    ((large)) || return 0
+    local button x y w h reached
+    while IFS=$'\t' read -r button x y w h; do
+        ((x >= 0 && y >= 0 && x + w <= screen_width && y + h <= screen_height)) ||
+            fail "on the $name page the button '$button' lies off the screen ($x,$y ${w}x$h)"
+        reached=$(atspi hit $((x + w / 2)) $((y + h / 2)))
+        [ "$reached" = "push button '$button'" ] ||
+            fail "on the $name page a click at the centre of '$button' reaches $reached"
+    done < <(atspi buttons)
+}
+
+step "login page"
+check_page login
+sign_in_by_keys
+
+step "home menu"
+check_page home
+
+step "Add Data, its form filled"
+home_page_button "Add Data"
+fill_add_data_form "Screen Sam"
+check_page add_data
+focus_on "push button" "Cancel" ctrl+shift+Tab
+xdotool key space
+
+step "the list page, a row selected"
+home_page_button "Query"
+wait_for_line screens "querydata"
+wait_for_rows 502
+wait_for_widget "tree" "Employees"
+focus_on "tree" "Employees"
+xdotool key Down Down
+wait_for_widget "push button" "Delete"
+check_page list
+focus_on "push button" "Back"
+xdotool key space
+
+step "the import page, a file previewed"
+"$records_tool" write "$work/rows.dat" <<'JSON'
+[
+[0,{"employee_id":900,"employee_name":"One","password":"a","position":"p","ssn":"11-111-1111","home_address":"h","email":"o@example.com","phone_number":"(111) 111-1111","skills":"s"}],
+[1,{"employee_id":901,"employee_name":"Two","password":"a","position":"p","ssn":"11-111-1111","home_address":"h","email":"t@example.com","phone_number":"(111) 111-1111","skills":"s"}]
+]
+JSON
+home_page_button "Import data"
+wait_for_widget "push button" "Select File"
+xdotool key space
+chooser=$(window_titled "Please Select a Valid File to Import" 100)
+xdotool windowfocus --sync "$chooser"
+xdotool type --delay 15 "$work/rows.dat"
+xdotool key Return
+wait_for_widget "push button" "Save All"
+xdotool windowfocus --sync "$window"
+check_page import
+
+if ((large)); then
+    step "a click on Log Out, where AT-SPI says it is"
+    IFS=$'\t' read -r _ x y w h < <(atspi buttons | grep $'^Log Out\t')
+    xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+    wait_for_widget "text" "Username"
+fi
+
+close_main_window "$window"
+wait_for_exit
+[ "$exit_status" = 0 ] || fail "the program ended with status $exit_status"
+echo "PASS: every page fits the $size screen"

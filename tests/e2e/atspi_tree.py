@@ -105,15 +105,29 @@ def main():
         return 1 if found else 0
     if command == "hit":
         x, y = int(sys.argv[3]), int(sys.argv[4])
+        # The program's window that holds the point, the dialog over the main window first.
         node = None
-        for window, _ in nodes(app):
-            if window.get_role_name() in ("frame", "dialog") and showing(window):
+        for i in range(app.get_child_count()):
+            window = app.get_child_at_index(i)
+            if window is None or not showing(window):
+                continue
+            wx, wy, ww, wh = area(window)
+            if wx <= x < wx + ww and wy <= y < wy + wh:
                 node = window
         if node is None:
             return 1
+        # Down to the innermost widget at the point. Of sibling widgets the later one lies over
+        # the earlier, as Qt stacks them (AT-SPI's own hit test takes the first).
         while True:
-            inner = node.get_accessible_at_point(x, y, Atspi.CoordType.SCREEN)
-            if inner is None or inner == node:
+            inner = None
+            for i in range(node.get_child_count()):
+                child = node.get_child_at_index(i)
+                if child is None or not showing(child) or is_cell(child):
+                    continue
+                cx, cy, cw, ch = area(child)
+                if cx <= x < cx + cw and cy <= y < cy + ch:
+                    inner = child
+            if inner is None:
                 break
             node = inner
         print(f"{node.get_role_name()} '{node.get_name()}'")

@@ -22,7 +22,12 @@ xdotool windowfocus --sync "$window"
 
 step "the window with its frame on the $size screen"
 wait_for_widget "text" "Username"
-eval "$(xdotool getwindowgeometry --shell "$window")"
+# xwininfo's absolute place of the window's inside (xdotool's counts a frame in twice).
+xwininfo -id "$window" >"$work/xwininfo.txt"
+X=$(sed -n 's/.*Absolute upper-left X: *//p' "$work/xwininfo.txt")
+Y=$(sed -n 's/.*Absolute upper-left Y: *//p' "$work/xwininfo.txt")
+WIDTH=$(sed -n 's/^ *Width: *//p' "$work/xwininfo.txt")
+HEIGHT=$(sed -n 's/^ *Height: *//p' "$work/xwininfo.txt")
 read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS |
     sed -n 's/.*= \([0-9]*\), \([0-9]*\), \([0-9]*\), \([0-9]*\)$/\1 \2 \3 \4/p')
 echo "window ${WIDTH}x${HEIGHT} at $X,$Y, frame left $left right $right top $top bottom $bottom"

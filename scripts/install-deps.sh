@@ -24,6 +24,7 @@ test=(
     xvfb xauth openbox xdotool x11-utils xclip libxcb1-dev
     imagemagick desktop-file-utils appstream
     man-db mandoc
+    dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
 )
 fuzz=(clang libclang-rt-dev)
 bench=(libbenchmark-dev sqlite3 jq)

@@ -7,12 +7,7 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/desktop_lib.sh"
 records_tool=${QM_RECORDS_TOOL:?QM_RECORDS_TOOL names quillmere-records}
 
-start_xvfb
-start_window_manager
-start_accessibility_bus
-start_accessible_program reader
-window=$(main_window)
-xdotool windowfocus --sync "$window"
+start_accessible_desktop reader
 
 # walk PAGE: the page's tree, and no input without a name on it.
 walk() {
@@ -60,14 +55,7 @@ JSON
 xdotool windowfocus --sync "$window"
 focus_on "push button" "Back"
 xdotool key space
-home_page_button "Import data"
-wait_for_widget "push button" "Select File"
-xdotool key space
-chooser=$(window_titled "Please Select a Valid File to Import" 100)
-xdotool windowfocus --sync "$chooser"
-xdotool type --delay 15 "$work/rows.dat"
-xdotool key Return
-wait_for_widget "push button" "Save All"
+preview_file "$work/rows.dat"
 walk import
 
 close_main_window "$window"

@@ -37,6 +37,17 @@ start_accessible_program() {
         QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program"
 }
 
+# start_accessible_desktop RUN: an X server of the test's own with openbox and the buses, and
+# the program on it, its main window active; sets window.
+start_accessible_desktop() {
+    start_xvfb
+    start_window_manager
+    start_accessibility_bus
+    start_accessible_program "$1"
+    window=$(main_window)
+    xdotool windowfocus --sync "$window"
+}
+
 # atspi COMMAND...: atspi_tree.py on the running program (see there).
 atspi() {
     /usr/bin/python3 "$e2e_dir/atspi_tree.py" "$program_pid" "$@"
@@ -100,4 +111,20 @@ fill_add_data_form() {
     xdotool type --delay 15 "Typing"
     xdotool key ctrl+Tab
     wait_for_widget "push button" "Add Data"
+}
+
+# preview_file FILE: from the home menu to the import page, where FILE is chosen with the
+# keyboard in Qt's chooser and previewed; the main window has the focus again.
+preview_file() {
+    home_page_button "Import data"
+    wait_for_widget "push button" "Select File"
+    [ "$(atspi focused)" = "push button 'Select File'" ] || fail "Select File lacks the focus on the import page"
+    xdotool key space
+    local chooser
+    chooser=$(window_titled "Please Select a Valid File to Import" 100)
+    xdotool windowfocus --sync "$chooser"
+    xdotool type --delay 15 "$1"
+    xdotool key Return
+    wait_for_widget "push button" "Save All"
+    xdotool windowfocus --sync "$window"
 }

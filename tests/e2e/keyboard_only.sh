@@ -6,12 +6,7 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/desktop_lib.sh"
 records_tool=${QM_RECORDS_TOOL:?QM_RECORDS_TOOL names quillmere-records}
 
-start_xvfb
-start_window_manager
-start_accessibility_bus
-start_accessible_program keys
-window=$(main_window)
-xdotool windowfocus --sync "$window"
+start_accessible_desktop keys
 pointer_before=$(xdotool getmouselocation)
 
 step "sign in: Return in the password entry presses Login"
@@ -89,16 +84,7 @@ printf '%s\n' '[' \
 xdotool windowfocus --sync "$window"
 focus_on "push button" "Back"
 xdotool key space
-home_page_button "Import data"
-wait_for_widget "push button" "Select File"
-[ "$(atspi focused)" = "push button 'Select File'" ] || fail "Select File lacks the focus on the import page"
-xdotool key space
-chooser=$(window_titled "Please Select a Valid File to Import" 100)
-xdotool windowfocus --sync "$chooser"
-xdotool type --delay 15 "$work/four.dat"
-xdotool key Return
-wait_for_widget "push button" "Save All"
-xdotool windowfocus --sync "$window"
+preview_file "$work/four.dat"
 focus_on "tree" "Records in the File"
 xdotool key Down shift+Down shift+Down
 wait_for_widget "push button" "Save Highlighted Rows (3)"

@@ -13,12 +13,7 @@ screen_height=${size#*x}
 large=0
 ((screen_width >= 1024 && screen_height >= 768)) && large=1
 
-QM_SCREEN=$size start_xvfb
-start_window_manager
-start_accessibility_bus
-start_accessible_program screens
-window=$(main_window)
-xdotool windowfocus --sync "$window"
+QM_SCREEN=$size start_accessible_desktop screens
 
 step "the window with its frame on the $size screen"
 wait_for_widget "text" "Username"
@@ -89,15 +84,7 @@ step "the import page, a file previewed"
 [1,{"employee_id":901,"employee_name":"Two","password":"a","position":"p","ssn":"11-111-1111","home_address":"h","email":"t@example.com","phone_number":"(111) 111-1111","skills":"s"}]
 ]
 JSON
-home_page_button "Import data"
-wait_for_widget "push button" "Select File"
-xdotool key space
-chooser=$(window_titled "Please Select a Valid File to Import" 100)
-xdotool windowfocus --sync "$chooser"
-xdotool type --delay 15 "$work/rows.dat"
-xdotool key Return
-wait_for_widget "push button" "Save All"
-xdotool windowfocus --sync "$window"
+preview_file "$work/rows.dat"
 check_page import
 
 if ((large)); then

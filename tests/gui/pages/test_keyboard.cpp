@@ -52,6 +52,13 @@ bool reads_before(QWidget* a, QWidget* b) {
     return same_line && ra.left() < rb.left();
 }
 
+// Five records previewed, the window active and the preview holding the focus.
+void preview_five_rows(test::import::ImportFixture& f) {
+    f.select_records("rows.dat", test::import::numbered(5));
+    activate(&f.harness().window());
+    f.page()->preview()->setFocus(Qt::TabFocusReason);
+}
+
 } // namespace
 
 class TestKeyboard : public QObject {
@@ -168,10 +175,8 @@ private slots:
     void preview_keys_select_rows_and_save_them() {
         test::import::ImportFixture f;
         QVERIFY(f.page());
-        f.select_records("rows.dat", test::import::numbered(5));
+        preview_five_rows(f);
         Harness& h = f.harness();
-        activate(&h.window());
-        f.page()->preview()->setFocus(Qt::TabFocusReason);
         const QKeyCombination extend(Qt::ShiftModifier, Qt::Key_Down);
         keys_in_window(&h.window(), {QKeyCombination(Qt::Key_Down), extend, extend});
         QCOMPARE(f.selected_rows(), (QList<int>{0, 1, 2}));
@@ -186,10 +191,8 @@ private slots:
     void return_on_the_preview_opens_the_row_read_only() {
         test::import::ImportFixture f;
         QVERIFY(f.page());
-        f.select_records("rows.dat", test::import::numbered(5));
+        preview_five_rows(f);
         Harness& h = f.harness();
-        activate(&h.window());
-        f.page()->preview()->setFocus(Qt::TabFocusReason);
         keys_in_window(&h.window(), {QKeyCombination(Qt::Key_Down), QKeyCombination(Qt::Key_Down),
                                      QKeyCombination(Qt::Key_Return)});
         h.flush();

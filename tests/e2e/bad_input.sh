@@ -25,12 +25,13 @@ long_email=$(head -c 999988 /dev/zero | tr '\0' 'a')@example.com
 
 step "Add Data: a million-character address pasted into the e-mail field"
 start_signed_in paste
-# The second Tab on the home menu reaches "Add Data".
-xdotool key --delay 50 Tab Tab space
+# The home menu opens with "Import data" holding the focus; Tab reaches "Add Data".
+xdotool key --delay 50 Tab space
 sleep 1
-# Name, password and position take a Tab each; in the SSN box Tab is a character, so Ctrl+Tab
-# goes on to the home address, and Tab from there to the e-mail field.
-xdotool key --delay 50 Tab Tab Tab Tab ctrl+Tab Tab
+# The form opens with the name holding the focus; name, password and position take a Tab each
+# to the SSN box, where Tab is a character, so Ctrl+Tab goes on to the home address, and Tab from
+# there to the e-mail field.
+xdotool key --delay 50 Tab Tab Tab ctrl+Tab Tab
 printf '%s' "$long_email" | xclip -selection clipboard
 xdotool key ctrl+v
 # End, pressed in the field, prints the flags from the whole pasted address.

@@ -54,7 +54,7 @@ xdotool mousemove --window "$window" $((width / 2)) $(((top + bottom) / 2)) clic
 sleep 0.5
 
 step "Export Selected, cancelled in the save chooser"
-# From the table Tab reaches "Delete", then "Export Selected"; the pointer stays on the row.
+# From the table Tab reaches "Back", then "Export Selected"; the pointer stays on the row.
 xdotool key Tab Tab space
 chooser=$(window_titled "Save As" 100)
 sleep 0.5
@@ -100,8 +100,8 @@ xdotool windowsize --sync "$window" 640 480
 sleep 0.5
 size() { xdotool getwindowgeometry --shell "$window" | sed -n 's/^\(WIDTH\|HEIGHT\)=//p' | paste -sd x; }
 [ "$(size)" = 640x480 ] || fail "the window did not take the size 640x480 on the home menu: $(size)"
-# From the home menu, Tab goes to "Import data", then "Add Data".
-xdotool key --delay 50 Tab Tab space
+# The home menu opens with "Import data" holding the focus; Tab goes on to "Add Data".
+xdotool key --delay 50 Tab space
 sleep 1
 [ "$(size)" = 640x480 ] || fail "the Add Data page changed the window's size to $(size)"
 close_main_window "$window"

@@ -167,9 +167,10 @@ sign_in() {
     wait_for_line "$current_run" '"employee_name":"admin"'
 }
 
-# From the home menu: Tab goes through "Import data", "Add Data", "Query"; space presses it.
+# From the home menu, which opens with "Import data" holding the focus: Tab goes through
+# "Add Data" to "Query"; space presses it.
 open_list_page() {
-    xdotool key --delay 50 Tab Tab Tab space
+    xdotool key --delay 50 Tab Tab space
     wait_for_line "$current_run" "querydata"
 }
 

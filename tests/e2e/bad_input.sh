@@ -78,11 +78,17 @@ start_program first_start "$work" env -u QUILLMERE_ADMIN_PASSWORD "$program"
 first_start=$(window_titled "Quillmere: First Start" 100)
 xdotool windowfocus --sync "$first_start"
 xdotool key Escape
+# Why it cannot start is shown in an error box, which OK dismisses.
+refused=$(window_titled "Quillmere: Cannot Start" 100)
+xdotool windowfocus --sync "$refused"
+xdotool key Return
 wait_for_exit 30
 [ "$exit_status" = 1 ] || fail "a cancelled first start should end the program with 1, not $exit_status"
 why="Cannot start: the first-start dialog was cancelled, so there is no administrator password"
 [ "$(tail -n 1 "$work/first_start.out")" = "$why to sign in with" ] ||
     fail "the last console line does not say why the program ended"
+grep -qxF "$why to sign in with" "$work/first_start.err" ||
+    fail "standard error does not say why the program ended"
 [ "$(row_count)" = 0 ] || fail "a cancelled first start stored rows"
 expect_clean_tmpdir
 
@@ -94,10 +100,10 @@ for ((i = 0; i < 20000; ++i)); do
         "$i" $((10000 + i)) "$i"
 done | sed '1s/^/[/; $!s/$/,/; $s/$/]/' | "$records_tool" write "$records"
 start_signed_in import
-# The first Tab on the home menu reaches "Import data", the next one "Select File".
-xdotool key --delay 50 Tab space
+# The home menu opens with "Import data" holding the focus, the import page with "Select File".
+xdotool key space
 sleep 1
-xdotool key --delay 50 Tab space
+xdotool key space
 chooser=$(window_titled "Please Select a Valid File to Import" 100)
 sleep 0.5
 xdotool windowfocus --sync "$chooser"

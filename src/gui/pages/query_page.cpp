@@ -127,8 +127,10 @@ void QueryData::seed_samples() {
     // The seeder's inserts are counted in a progress dialog, as a long import's are, so that
     // the windows are drawn while they run. Each insert opens its own store.
     const auto total = static_cast<std::size_t>(kLastSampleId - kFirstSampleId + 1);
+    // It keeps the user's input from the page being built, but not the window's close control:
+    // closing the window ends the inserts, as it ends the program.
     const std::unique_ptr<QProgressDialog> progress =
-        open_work_progress(&window(), QStringLiteral("Query"), total, false);
+        open_work_progress(&window(), QStringLiteral("Query"), total, false, WorkBlocks::Input);
     // The dialog takes the activation from the main window; handed back once it closes, as a
     // window manager hands it back, its return refills nothing.
     const bool was_active = window().isActiveWindow();
@@ -137,6 +139,8 @@ void QueryData::seed_samples() {
         progress->setLabelText(
             QStringLiteral("Adding Sample Employees: %1 of %2").arg(done).arg(total));
         progress->setValue(static_cast<int>(done));
+        // The dialog is not modal, so the toolkit runs (and draws) only when let.
+        QCoreApplication::processEvents();
     };
     create_rand_records(
         QFile::encodeName(context().resource_folder).toStdString(),
@@ -144,14 +148,14 @@ void QueryData::seed_samples() {
             show_done();
             ++done;
             // A signal that ends the run ends the seeding as it ends a long import.
-            if (QuitOnSignals::pending())
+            if (QuitOnSignals::pending() || !window().isVisible())
                 return nullptr;
             return open_store(context());
         },
         std::filesystem::absolute(__FILE__).string());
+    progress->close();
     if (!was_active)
         return;
-    progress->close();
     m_progress_took_activation = true;
     window().activateWindow();
 }

@@ -12,10 +12,20 @@ class QWidget;
 
 namespace qm::gui {
 
-// A dialog modal to `parent`'s window that counts `total` steps and repaints as they advance
-// (its updates let the toolkit run, so the windows behind it are drawn too). Without a Cancel
+// What the dialog keeps from the window it is opened over while it is up.
+enum class WorkBlocks {
+    // Everything: the window is modal-blocked, its close control included.
+    Window,
+    // The user's input alone (keys, clicks, the wheel): the window can still be closed, which
+    // the work notices (the window is then no longer visible) and stops for.
+    Input,
+};
+
+// A dialog over `parent`'s window that counts `total` steps and repaints as they advance (its
+// updates let the toolkit run, so the windows behind it are drawn too). Without a Cancel
 // button unless `cancellable`. Shown at once.
 std::unique_ptr<QProgressDialog> open_work_progress(QWidget* parent, const QString& title,
-                                                    std::size_t total, bool cancellable);
+                                                    std::size_t total, bool cancellable,
+                                                    WorkBlocks blocks = WorkBlocks::Window);
 
 } // namespace qm::gui

@@ -134,7 +134,7 @@ private slots:
             const TraceSink previous = set_trace_sink([&](std::string_view line) {
                 if (line != "Inserted into employee database successfully")
                     return;
-                auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+                auto* dialog = h.window().findChild<QProgressDialog*>();
                 counted << (dialog && dialog->isVisible() ? dialog->value() : -1);
                 if (dialog)
                     texts << dialog->labelText();
@@ -150,7 +150,35 @@ private slots:
         QCOMPARE(texts.first(), QString("Adding Sample Employees: 0 of 501"));
         QCOMPARE(texts.last(), QString("Adding Sample Employees: 500 of 501"));
         QVERIFY(paints > 0);
-        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(!h.window().findChild<QProgressDialog*>());
+    }
+
+    // While the sample inserts run, the user's clicks and keys on the page do nothing; closing
+    // the window (which the dialog does not block) ends them, as it ends the program.
+    void input_waits_for_the_sample_inserts_and_closing_ends_them() {
+        Harness h;
+        h.start();
+        h.sign_in_as_admin();
+        int inserts = 0;
+        {
+            const TraceSink previous = set_trace_sink([&](std::string_view line) {
+                if (line != "Inserted into employee database successfully")
+                    return;
+                ++inserts;
+                if (inserts == 10) {
+                    QTest::mouseClick(h.button("Log Out"), Qt::LeftButton);
+                    QTest::keyClick(&h.window(), Qt::Key_Tab);
+                }
+                if (inserts == 20)
+                    h.window().close();
+            });
+            QTest::mouseClick(h.button("Query"), Qt::LeftButton);
+            set_trace_sink(previous);
+        }
+        QVERIFY(h.page<QueryData>());
+        QVERIFY(!h.window().isVisible());
+        QCOMPARE(inserts, 20);
+        QCOMPARE(test::list::stored_count(h), std::size_t{21});
     }
 
     void refills_and_searches_show_the_wait_cursor_data() {

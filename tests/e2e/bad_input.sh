@@ -56,6 +56,7 @@ done
     fail "the stored addresses are not a million characters long"
 start_signed_in dialog
 open_list_page
+wait_for_sample_inserts
 sleep 2
 # A double click on the table's third row (ROW_X, ROW_Y in window pixels, as for the screenshots).
 xdotool mousemove --window "$window" "${ROW_X:-200}" "${ROW_Y:-476}" click --repeat 2 --delay 80 1

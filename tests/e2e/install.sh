@@ -59,6 +59,8 @@ window=$(main_window)
 wait_for_line unpackaged "Database created successfully"
 sign_in "$window"
 open_list_page
+# Closing the window ends the sample inserts, so they are let finish first.
+wait_for_rows 502
 close_main_window "$window"
 wait_for_exit 120
 [ "$exit_status" = 0 ] || fail "closing the window should end the program with status 0"

@@ -187,6 +187,19 @@ wait_for_rows() {
     fail "the table holds $rows rows, not $want"
 }
 
+# Until the list page's sample inserts are done: their progress dialog, titled "Query", has
+# gone (the user's clicks and keys wait for it).
+wait_for_sample_inserts() {
+    local i
+    for ((i = 0; i < 1200; ++i)); do
+        xdotool search --all --onlyvisible --pid "$program_pid" --name '^Query$' >/dev/null 2>&1 ||
+            return 0
+        alive "$program_pid" || break
+        sleep 0.1
+    done
+    fail "the sample inserts' progress dialog was still up after 120 s"
+}
+
 close_main_window() {
     "${QM_CLOSE_WINDOW:?}" "$1" || fail "the close request was not delivered"
 }

@@ -20,7 +20,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
-#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -176,7 +175,9 @@ void QueryData::build_frames() {
 
 void QueryData::build_search_row() {
     QGridLayout* search_grid = grid_of(m_search_frame);
-    search_grid->setColumnStretch(1, 1);
+    // The entry keeps its width; the options beyond it take what is left, their label and menu
+    // at its right end.
+    search_grid->setColumnStretch(2, 1);
     QGridLayout* options_grid = grid_of(m_search_options);
     options_grid->setColumnStretch(0, 1);
 
@@ -184,10 +185,11 @@ void QueryData::build_search_row() {
     search_label->setFont(times_font(35));
     search_label->setContentsMargins(0, 0, kLabelSpacing, 0);
     search_grid->addWidget(search_label, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    m_search = new LineEntry(m_search_frame);
+    auto* search = new LineEntry(m_search_frame);
+    m_search = search;
     m_search->setFont(times_font(25));
-    m_search->setMinimumWidth(QFontMetrics(m_search->font()).horizontalAdvance(QLatin1Char('0')) *
-                              20);
+    // Twenty digits wide where there is room, down to eight in a narrow window.
+    search->set_width_in_characters(20, 8);
     search_grid->addWidget(m_search, 0, 1, Qt::AlignLeft | Qt::AlignVCenter);
     search_label->setBuddy(m_search);
     auto* by_label = new QLabel(QStringLiteral("Search By: "), m_search_options);
@@ -266,11 +268,9 @@ void QueryData::bind_actions() {
 }
 
 void QueryData::place_frames() {
-    // The options frame fills the entry's cell; the entry, created later, lies over its left end,
-    // which the frame keeps free for it, so that a narrow window lays neither over the other.
-    const int entry_width = m_search->sizeHint().expandedTo(m_search->minimumSize()).width();
-    grid_of(m_search_options)->setContentsMargins(entry_width + kLabelSpacing, 0, 0, 0);
-    grid_of(m_search_frame)->addWidget(m_search_options, 0, 1);
+    // The options frame fills the rest of the row beside the entry, never under it.
+    grid_of(m_search_options)->setContentsMargins(kLabelSpacing, 0, 0, 0);
+    grid_of(m_search_frame)->addWidget(m_search_options, 0, 2);
     QGridLayout* content_grid = grid_of(m_content);
     content_grid->addWidget(m_search_frame, 0, 0);
     // The results, the buttons and the content frame keep their natural size, centred.

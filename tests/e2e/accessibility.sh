@@ -5,55 +5,53 @@
 # and copied to QM_TREES_DIR when that names a folder.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/desktop_lib.sh"
-records_tool=${QM_RECORDS_TOOL:?QM_RECORDS_TOOL names quillmere-records}
 
-start_accessible_desktop reader
+start_desktop reader
 
 # walk PAGE: the page's tree, and no input without a name on it.
 walk() {
     local tree="$work/tree-$1.txt"
-    atspi tree >"$tree"
+    wait_for_idle "on the $1 page"
+    accessible_tree >"$tree"
     if [ -n "${QM_TREES_DIR:-}" ]; then cp "$tree" "$QM_TREES_DIR/"; fi
-    grep -q "^  frame 'Quillmere'" "$tree" || fail "the main window is not a frame named Quillmere"
-    atspi unnamed >"$work/unnamed.txt" ||
+    widget --role frame --name Quillmere >/dev/null || fail "the main window is not a frame"
+    atspi_check unnamed >"$work/unnamed.txt" ||
         fail "on the $1 page inputs have no name: $(cat "$work/unnamed.txt")"
 }
 
 step "login page"
-wait_for_widget "text" "Username"
+expect_focus text Username "on the login page"
 walk login
 sign_in_by_keys
 step "home menu"
 walk home
 step "Add Data"
-home_page_button "Add Data"
-wait_for_widget "text" "Employee Name"
+press_on_home "Add Data" 1
+expect_focus text "Employee Name" "on the Add Data page"
 walk add_data
-focus_on "push button" "Cancel" ctrl+Tab
+key_to_focus "push button" "Cancel" ctrl+Tab
 xdotool key space
 step "list page, a search highlighting rows"
-home_page_button "Query"
-wait_for_line reader "querydata"
+open_list_page
 wait_for_rows 502
-wait_for_widget "tree" "Employees"
+expect_focus text Search "on the list page"
 xdotool type --delay 30 "ma"
+wait_for_widget "the highlighted rows' Export" --role "push button" \
+    --name-like 'Export All [0-9]+ Highlighted'
 walk list
 step "detail dialog"
-focus_on "tree" "Employees"
+key_to_focus tree Employees
 xdotool key Down Return
-dialog=$(window_titled "View Query" 100)
-wait_for_widget "text" "employee_name"
+dialog=$(window_titled "View Query")
+focus_window "$dialog"
+wait_shown text employee_name
 walk detail_dialog
-xdotool windowfocus --sync "$dialog"
 xdotool key Escape
+wait_for_no_window "View Query"
 step "import page, a file previewed"
-"$records_tool" write "$work/rows.dat" <<'JSON'
-[
-[0,{"employee_id":900,"employee_name":"One","password":"a","position":"p","ssn":"11-111-1111","home_address":"h","email":"o@example.com","phone_number":"(111) 111-1111","skills":"s"}]
-]
-JSON
-xdotool windowfocus --sync "$window"
-focus_on "push button" "Back"
+write_records "$work/rows.dat" 900
+focus_window "$window"
+key_to_focus "push button" "Back"
 xdotool key space
 preview_file "$work/rows.dat"
 walk import

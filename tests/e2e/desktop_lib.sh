@@ -1,130 +1,124 @@
-# Steps of the end-to-end tests that use the program as a desktop user does: a session bus with
-# the accessibility bus on it, so that AT-SPI reads the program's widgets, and the keyboard alone
-# to move through its pages. Sourced after lib.sh.
-e2e_dir=$(dirname "${BASH_SOURCE[0]}")
+# Steps of the end-to-end tests that use the program with the keyboard alone and read it as a
+# screen reader does, on top of lib.sh: its pages reached by keys, and the checks of
+# atspi_checks.py (inputs without a name, controls over one another, the widget at a point).
+# Sourced after lib.sh, whose variables it uses (work, program, program_pid, password, ...).
+# shellcheck shell=bash disable=SC2154
+checks_tool="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/atspi_checks.py"
 
-# Starts a session bus and the accessibility bus on it; skips the test where either is missing.
-start_accessibility_bus() {
-    command -v dbus-daemon >/dev/null || skip "no session bus: dbus-daemon is not installed (Debian package dbus)"
-    local launcher=/usr/libexec/at-spi-bus-launcher i
-    [ -x "$launcher" ] || skip "no accessibility bus: at-spi-bus-launcher is not installed (Debian package at-spi2-core)"
-    /usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
-        skip "no AT-SPI client library (Debian packages python3-gi, gir1.2-atspi-2.0)"
-    dbus-daemon --session --nofork --nopidfile --address="unix:path=$work/runtime/bus" \
-        --print-address=3 3>"$work/bus.address" >"$work/dbus.log" 2>&1 &
-    started_pids+=("$!")
-    for ((i = 0; i < 100; ++i)); do
-        [ -s "$work/bus.address" ] && break
-        sleep 0.1
-    done
-    [ -s "$work/bus.address" ] || fail "the session bus did not start"
-    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus.address")
-    export DBUS_SESSION_BUS_ADDRESS
-    "$launcher" --launch-immediately >"$work/a11y.log" 2>&1 &
-    started_pids+=("$!")
-    for ((i = 0; i < 100; ++i)); do
-        dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
-            org.a11y.Bus.GetAddress >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    cat "$work/a11y.log"
-    fail "the accessibility bus did not start"
-}
+# atspi_check COMMAND...: atspi_checks.py on the running program.
+atspi_check() { /usr/bin/python3 "$checks_tool" "$program_pid" "$@"; }
 
-# start_accessible_program RUN: the packaged program, reachable through AT-SPI.
-start_accessible_program() {
-    start_program "$1" "$work" env DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" \
-        QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program"
-}
-
-# start_accessible_desktop RUN: an X server of the test's own with openbox and the buses, and
-# the program on it, its main window active; sets window.
-start_accessible_desktop() {
+# start_desktop RUN: the X server with its buses and openbox, and the program on it, its main
+# window holding the keyboard focus; sets window.
+start_desktop() {
     start_xvfb
     start_window_manager
-    start_accessibility_bus
-    start_accessible_program "$1"
+    start_program "$1" "$work" "$program"
     window=$(main_window)
-    xdotool windowfocus --sync "$window"
+    focus_window "$window"
 }
 
-# atspi COMMAND...: atspi_tree.py on the running program (see there).
-atspi() {
-    /usr/bin/python3 "$e2e_dir/atspi_tree.py" "$program_pid" "$@"
-}
+# wait_shown ROLE NAME: until the program shows a widget with that role and name.
+wait_shown() { wait_for_widget "the $1 '$2'" --role "$1" --name "$2"; }
 
-# wait_for_widget ROLE NAME: until the program shows such a widget.
-wait_for_widget() {
-    atspi wait "$1" "$2" 30 || fail "the program never showed the $1 '$2'"
+# focused: "ROLE 'NAME'" of the widget with the keyboard focus. A table's cells are left out:
+# the bus keeps a cell's focused state after its table has lost the focus.
+focused() {
+    local role name
+    IFS=$'\t' read -r role name _ < <(widget --state focused --all --print role,name,extents |
+        grep -v $'^table cell\t' | tail -n 1 || true)
+    echo "$role '$name'"
 }
+qm_focus_left() { [ "$(focused)" != "$1" ]; }
 
-# focus_on ROLE NAME [KEY]: presses KEY (Tab) until the focus is on that widget.
-focus_on() {
-    local want="$1 '$2'" key=${3:-Tab} i
+# key_to_focus ROLE NAME [KEY]: presses KEY (Tab) one at a time, each once the focus has moved
+# on from the last, until that widget has the focus.
+key_to_focus() {
+    local want="$1 '$2'" key=${3:-Tab} before i
     for ((i = 0; i < 20; ++i)); do
-        [ "$(atspi focused)" = "$want" ] && return 0
+        before=$(focused)
+        [ "$before" = "$want" ] && return 0
         xdotool key "$key"
+        wait_until "$key to move the focus on from $before" "$PATIENCE" qm_focus_left "$before"
     done
-    fail "$key never brought the focus to the $want (it is on $(atspi focused))"
+    fail "$key never brought the focus to the $want (it is on $(focused))"
 }
 
-# Signs in from the login page with the keyboard: the user name entry has the focus; Return in
+# expect_focus ROLE NAME WHERE: the widget has the focus, as a page gives its first input.
+expect_focus() {
+    wait_for_focus "the $1 '$2' $3" --role "$1" --name "$2"
+}
+
+# Signs in from the login page with the keyboard: the user-name entry has the focus; Return in
 # the password entry presses "Login".
 sign_in_by_keys() {
-    wait_for_widget "text" "Username"
+    expect_focus text Username "on the login page"
     xdotool key --clearmodifiers ctrl+a
     xdotool type --delay 20 admin
     xdotool key Tab
+    wait_for_focus "the password entry" --role "password text" --name Password
     xdotool type --delay 20 "$password"
     xdotool key Return
     wait_for_line "$current_run" '"employee_name":"admin"'
-    wait_for_widget "push button" "Log Out"
-}
-
-# home_page_button NAME: on the home menu, goes to that page by Tab and Space.
-home_page_button() {
-    wait_for_widget "push button" "Import data"
-    focus_on "push button" "$1"
-    xdotool key space
+    wait_shown "push button" "Log Out"
 }
 
 # Types one employee into the Add Data form from its first input on: Tab between entries,
 # Ctrl+Tab out of the SSN, phone and skills boxes, which take Tab as a character.
 fill_add_data_form() {
-    local name=$1
-    wait_for_widget "text" "Employee Name"
-    [ "$(atspi focused)" = "text 'Employee Name'" ] || fail "the form's first input lacks the focus"
-    xdotool type --delay 15 "$name"
-    xdotool key Tab
-    xdotool type --delay 15 "kb-secret"
-    xdotool key Tab
-    xdotool type --delay 15 "Tester"
-    xdotool key Tab
-    xdotool type --delay 15 "123456789"
+    expect_focus text "Employee Name" "on the Add Data page"
+    local value
+    for value in "$1" kb-secret Tester; do
+        xdotool type --delay 15 "$value"
+        xdotool key Tab
+    done
+    wait_for_focus "the SSN box" --role text --name SSN
+    xdotool type --delay 15 123456789
     xdotool key ctrl+Tab
     xdotool type --delay 15 "1 Key Road"
     xdotool key Tab
-    xdotool type --delay 15 "kim@example.com"
+    xdotool type --delay 15 kim@example.com
     xdotool key Tab
-    xdotool type --delay 15 "1234567890"
+    wait_for_focus "the phone box" --role text --name "Phone Number"
+    xdotool type --delay 15 1234567890
     xdotool key ctrl+Tab
-    xdotool type --delay 15 "Typing"
+    xdotool type --delay 15 Typing
     xdotool key ctrl+Tab
-    wait_for_widget "push button" "Add Data"
+    wait_shown "push button" "Add Data"
 }
 
-# preview_file FILE: from the home menu to the import page, where FILE is chosen with the
-# keyboard in Qt's chooser and previewed; the main window has the focus again.
+# preview_file FILE: from the home menu to the import page, where FILE is chosen by keys in Qt's
+# chooser and previewed; the main window has the keyboard focus again.
 preview_file() {
-    home_page_button "Import data"
-    wait_for_widget "push button" "Select File"
-    [ "$(atspi focused)" = "push button 'Select File'" ] || fail "Select File lacks the focus on the import page"
+    press_on_home "Import data" 0
+    expect_focus "push button" "Select File" "on the import page"
     xdotool key space
     local chooser
-    chooser=$(window_titled "Please Select a Valid File to Import" 100)
-    xdotool windowfocus --sync "$chooser"
+    chooser=$(window_titled "Please Select a Valid File to Import")
+    focus_window "$chooser"
+    wait_for_focus "the chooser's file name entry" --window "Please Select a Valid File to Import" \
+        --role text
     xdotool type --delay 15 "$1"
     xdotool key Return
-    wait_for_widget "push button" "Save All"
-    xdotool windowfocus --sync "$window"
+    wait_for_no_window "Please Select a Valid File to Import"
+    wait_shown "push button" "Save All"
+    focus_window "$window"
+}
+
+# write_records FILE ID...: a record file of one well-formed employee for each identifier.
+write_records() {
+    local file=$1 key=0 id
+    shift
+    {
+        echo "["
+        for id in "$@"; do
+            ((key > 0)) && echo ","
+            printf '[%d,{"employee_id":%d,"employee_name":"Imported %d","password":"a",' \
+                "$key" "$id" "$id"
+            printf '"position":"p","ssn":"11-111-1111","home_address":"h",'
+            printf '"email":"i%d@example.com","phone_number":"(111) 111-1111","skills":"s"}]' "$id"
+            key=$((key + 1))
+        done
+        echo "]"
+    } | "${QM_RECORDS_TOOL:?QM_RECORDS_TOOL names quillmere-records}" write "$file"
 }

@@ -24,7 +24,8 @@ check_desktop_files() {
     done
     local metainfo="$prefix/share/metainfo/org.quillmere.quillmere.metainfo.xml"
     [ -f "$metainfo" ] || fail "no AppStream metainfo at $metainfo"
-    grep -q '<launchable type="desktop-id">org.quillmere.quillmere.desktop</launchable>' "$metainfo" ||
+    local launchable='<launchable type="desktop-id">org.quillmere.quillmere.desktop</launchable>'
+    grep -qF "$launchable" "$metainfo" ||
         fail "the metainfo does not name the desktop entry"
     grep -q '<id>org.quillmere.quillmere</id>' "$metainfo" ||
         fail "the desktop entry's ID is not the component's"
@@ -62,7 +63,7 @@ open_list_page
 # Closing the window ends the sample inserts, so they are let finish first.
 wait_for_rows 502
 close_main_window "$window"
-wait_for_exit 120
+wait_for_exit
 [ "$exit_status" = 0 ] || fail "closing the window should end the program with status 0"
 [ "$(row_count)" = 502 ] || fail "the table holds $(row_count) rows, not 502: no word lists found?"
 echo "PASS"

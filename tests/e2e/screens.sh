@@ -6,17 +6,16 @@
 # page is taken in the test's folder, and copied to QM_SHOTS_DIR when that names a folder.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/desktop_lib.sh"
-records_tool=${QM_RECORDS_TOOL:?QM_RECORDS_TOOL names quillmere-records}
 size=${1:?usage: screens.sh WIDTHxHEIGHT}
 screen_width=${size%x*}
 screen_height=${size#*x}
 large=0
 ((screen_width >= 1024 && screen_height >= 768)) && large=1
 
-QM_SCREEN=$size start_accessible_desktop screens
+QM_SCREEN=$size start_desktop screens
 
 step "the window with its frame on the $size screen"
-wait_for_widget "text" "Username"
+expect_focus text Username "on the login page"
 # xwininfo's absolute place of the window's inside (xdotool's counts a frame in twice).
 xwininfo -id "$window" >"$work/xwininfo.txt"
 X=$(sed -n 's/.*Absolute upper-left X: *//p' "$work/xwininfo.txt")
@@ -35,20 +34,22 @@ fi
 # check_page NAME: the page's screenshot, its controls apart, its buttons in reach.
 check_page() {
     local name=$1 shot="$work/shots/$size-$1.png"
+    wait_for_idle "on the $name page"
     mkdir -p "$work/shots"
     import -window root "$shot"
     if [ -n "${QM_SHOTS_DIR:-}" ]; then cp "$shot" "$QM_SHOTS_DIR/"; fi
-    atspi overlaps >"$work/overlaps.txt" ||
+    atspi_check overlaps >"$work/overlaps.txt" ||
         fail "on the $name page controls overlap: $(cat "$work/overlaps.txt")"
     ((large)) || return 0
-    local button x y w h reached
-    while IFS=$'\t' read -r button x y w h; do
+    local button extents x y w h reached
+    while IFS=$'\t' read -r button extents; do
+        read -r x y w h <<<"$extents"
         ((x >= 0 && y >= 0 && x + w <= screen_width && y + h <= screen_height)) ||
             fail "on the $name page the button '$button' lies off the screen ($x,$y ${w}x$h)"
-        reached=$(atspi hit $((x + w / 2)) $((y + h / 2)))
+        reached=$(atspi_check hit $((x + w / 2)) $((y + h / 2)))
         [ "$reached" = "push button '$button'" ] ||
             fail "on the $name page a click at the centre of '$button' reaches $reached"
-    done < <(atspi buttons)
+    done < <(widget --role "push button" --all --print name,extents)
 }
 
 step "login page"
@@ -59,39 +60,31 @@ step "home menu"
 check_page home
 
 step "Add Data, its form filled"
-home_page_button "Add Data"
+press_on_home "Add Data" 1
 fill_add_data_form "Screen Sam"
 check_page add_data
-focus_on "push button" "Cancel" ctrl+shift+Tab
+key_to_focus "push button" "Cancel" ctrl+shift+Tab
 xdotool key space
 
 step "the list page, a row selected"
-home_page_button "Query"
-wait_for_line screens "querydata"
+open_list_page
 wait_for_rows 502
-wait_for_widget "tree" "Employees"
-focus_on "tree" "Employees"
+key_to_focus tree Employees
 xdotool key Down Down
-wait_for_widget "push button" "Delete"
+wait_shown "push button" "Delete"
 check_page list
-focus_on "push button" "Back"
+key_to_focus "push button" "Back"
 xdotool key space
 
 step "the import page, a file previewed"
-"$records_tool" write "$work/rows.dat" <<'JSON'
-[
-[0,{"employee_id":900,"employee_name":"One","password":"a","position":"p","ssn":"11-111-1111","home_address":"h","email":"o@example.com","phone_number":"(111) 111-1111","skills":"s"}],
-[1,{"employee_id":901,"employee_name":"Two","password":"a","position":"p","ssn":"11-111-1111","home_address":"h","email":"t@example.com","phone_number":"(111) 111-1111","skills":"s"}]
-]
-JSON
+write_records "$work/rows.dat" 900 901
 preview_file "$work/rows.dat"
 check_page import
 
 if ((large)); then
-    step "a click on Log Out, where AT-SPI says it is"
-    IFS=$'\t' read -r _ x y w h < <(atspi buttons | grep $'^Log Out\t')
-    xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
-    wait_for_widget "text" "Username"
+    step "a click on Log Out, where the accessibility bus says it is"
+    click_widget "Log Out" Quillmere 1 --role "push button" --name "Log Out"
+    expect_focus text Username "on the login page after Log Out"
 fi
 
 close_main_window "$window"

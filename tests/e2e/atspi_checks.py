@@ -1,17 +1,12 @@
 #!/usr/bin/python3
-# What a screen reader meets in the program, read through AT-SPI: the accessible tree of the
-# program whose process id is given, the inputs without a name, the buttons and controls with
-# their places on screen, and the focused widget.
+# Checks of what a screen reader meets in the program, read through AT-SPI, beside atspi.py's
+# finding of widgets: the inputs without a name, controls whose areas meet, and the widget a
+# click at a point reaches.
 #
-#   atspi_tree.py PID tree              every node: role 'name' x,y WxH [states]
-#   atspi_tree.py PID unnamed           the inputs without a name (exit 1 when there are any)
-#   atspi_tree.py PID buttons           every showing push button: name x y w h, tab-separated
-#   atspi_tree.py PID overlaps          pairs of showing controls whose areas meet (exit 1)
-#   atspi_tree.py PID hit X Y           role 'name' of the innermost widget at that point
-#   atspi_tree.py PID focused           role 'name' of the focused widget
-#   atspi_tree.py PID wait ROLE NAME [SECONDS]   until a showing node has that role and name
+#   atspi_checks.py PID unnamed      the showing inputs without a name (exit 1 when any)
+#   atspi_checks.py PID overlaps     pairs of showing controls whose areas meet (exit 1)
+#   atspi_checks.py PID hit X Y      role 'name' of the innermost widget at that screen point
 import sys
-import time
 
 import gi
 
@@ -73,23 +68,12 @@ def main():
     if app is None:
         print(f"no accessible application with process id {pid}")
         return 2
-    if command == "tree":
-        for node, depth in nodes(app):
-            # The cells of a table are its rows' text, not controls of their own.
-            if is_cell(node):
-                continue
-            print("  " * depth + describe(node))
-        return 0
     if command == "unnamed":
         bad = [describe(n) for n, _ in nodes(app)
-               if n.get_role_name() in INPUTS and showing(n) and not is_cell(n) and not n.get_name()]
+               if n.get_role_name() in INPUTS and showing(n) and not is_cell(n)
+               and not n.get_name()]
         print("\n".join(bad))
         return 1 if bad else 0
-    if command == "buttons":
-        for node, _ in nodes(app):
-            if node.get_role_name() == "push button" and showing(node):
-                print(node.get_name(), *area(node), sep="\t")
-        return 0
     if command == "overlaps":
         controls = [n for n, _ in nodes(app)
                     if n.get_role_name() in CONTROLS and showing(n) and not is_cell(n)
@@ -132,24 +116,6 @@ def main():
             node = inner
         print(f"{node.get_role_name()} '{node.get_name()}'")
         return 0
-    if command == "focused":
-        for node, _ in nodes(app):
-            if node.get_state_set().contains(Atspi.StateType.FOCUSED) and not is_cell(node):
-                print(f"{node.get_role_name()} '{node.get_name()}'")
-                return 0
-        return 1
-    if command == "wait":
-        role, name = sys.argv[3], sys.argv[4]
-        limit = float(sys.argv[5]) if len(sys.argv) > 5 else 20
-        deadline = time.monotonic() + limit
-        while time.monotonic() < deadline:
-            app = application(pid) or app
-            for node, _ in nodes(app):
-                if node.get_role_name() == role and node.get_name() == name and showing(node):
-                    return 0
-            time.sleep(0.1)
-        print(f"no showing {role} '{name}' within {limit} s")
-        return 1
     print(f"unknown command {command}")
     return 2
 

@@ -26,7 +26,6 @@ test=(
     dbus-daemon dbus-bin at-spi2-core python3-gi gir1.2-atspi-2.0
     imagemagick desktop-file-utils appstream
     man-db mandoc
-    dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
 )
 fuzz=(clang libclang-rt-dev)
 bench=(libbenchmark-dev sqlite3 jq)

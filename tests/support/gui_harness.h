@@ -79,6 +79,15 @@ public:
         flush();
         return m_window->findChild<P*>(QString(), Qt::FindDirectChildrenOnly);
     }
+    // Starts the program, signs in and presses that button of the home menu; the page it opens
+    // (nullptr when it is another).
+    template <typename P> P* open_from_home(const QString& home_button) {
+        start();
+        sign_in_as_admin();
+        if (QAbstractButton* b = button(home_button))
+            QTest::mouseClick(b, Qt::LeftButton);
+        return page<P>();
+    }
     // The visible button of the main window with that text, or nullptr.
     QAbstractButton* button(const QString& text);
 

@@ -53,10 +53,7 @@ struct Entry {
 };
 
 AddData* open_add_data(Harness& h) {
-    h.start();
-    h.sign_in_as_admin();
-    QTest::mouseClick(h.button("Add Data"), Qt::LeftButton);
-    return h.page<AddData>();
+    return h.open_from_home<AddData>("Add Data");
 }
 
 void fill(AddData* page, const Entry& e) {

@@ -206,10 +206,7 @@ private slots:
     // Ctrl+Tab moves on from every input of the form, a button and a plain entry included.
     void control_tab_moves_on_from_any_input() {
         Harness h;
-        h.start();
-        h.sign_in_as_admin();
-        QTest::mouseClick(h.button("Add Data"), Qt::LeftButton);
-        auto* page = h.page<AddData>();
+        auto* page = h.open_from_home<AddData>("Add Data");
         QVERIFY(page);
         activate(&h.window());
         const QKeyCombination on(Qt::ControlModifier, Qt::Key_Tab);

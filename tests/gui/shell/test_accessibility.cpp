@@ -108,10 +108,7 @@ private slots:
 
     void add_data_inputs_are_named_by_their_labels() {
         Harness h;
-        h.start();
-        h.sign_in_as_admin();
-        QTest::mouseClick(h.button("Add Data"), Qt::LeftButton);
-        auto* page = h.page<AddData>();
+        auto* page = h.open_from_home<AddData>("Add Data");
         QVERIFY(page);
         const EmployeeInputs& in = page->inputs();
         const std::vector<std::pair<QWidget*, QString>> rows{

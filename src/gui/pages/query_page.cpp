@@ -126,13 +126,13 @@ void QueryData::seed_samples() {
     // The seeder's inserts are counted in a progress dialog, as a long import's are, so that
     // the windows are drawn while they run. Each insert opens its own store.
     const auto total = static_cast<std::size_t>(kLastSampleId - kFirstSampleId + 1);
+    // The dialog takes the activation from the main window; handed back once it closes, as a
+    // window manager hands it back, its return refills nothing.
+    const bool was_active = window().isActiveWindow();
     // It keeps the user's input from the page being built, but not the window's close control:
     // closing the window ends the inserts, as it ends the program.
     const std::unique_ptr<QProgressDialog> progress =
         open_work_progress(&window(), QStringLiteral("Query"), total, false, WorkBlocks::Input);
-    // The dialog takes the activation from the main window; handed back once it closes, as a
-    // window manager hands it back, its return refills nothing.
-    const bool was_active = window().isActiveWindow();
     std::size_t done = 0;
     auto show_done = [&] {
         progress->setLabelText(
@@ -152,8 +152,11 @@ void QueryData::seed_samples() {
             return open_store(context());
         },
         std::filesystem::absolute(__FILE__).string());
+    // Only an activation the dialog took is handed back; one it never took would not return,
+    // and the next real return (after the detail dialog, say) would be taken for it.
+    const bool taken = was_active && !window().isActiveWindow();
     progress->close();
-    if (!was_active)
+    if (!taken)
         return;
     m_progress_took_activation = true;
     window().activateWindow();

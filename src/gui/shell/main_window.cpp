@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -133,12 +134,27 @@ void MainWindow::clear() {
         }
         child->deleteLater();
     };
-    for (QObject* child : m_surface->children())
-        if (child != m_surface->layout())
-            discard(child);
+    // The pages go first, as they were made first: one that watches its widgets' events is
+    // gone before they are.
     for (QObject* child : children())
         if (child != &bindings && child != layout() && child != m_scroll)
             discard(child);
+    for (QObject* child : m_surface->children())
+        if (child != m_surface->layout())
+            discard(child);
+}
+
+MainWindow::~MainWindow() {
+    // The pages (and the dialog) before the surface that holds their widgets, as in clear().
+    WindowBindings* bindings = WindowBindings::find(this);
+    QList<QPointer<QObject>> own;
+    for (QObject* child : children())
+        if (child != bindings && child != layout() && child != m_scroll)
+            own << child;
+    // Each is the window's own child (Qt's parent ownership, ended early); one that went with
+    // an earlier one is passed over.
+    for (const QPointer<QObject>& child : own)
+        delete child.data();
 }
 
 } // namespace qm::gui

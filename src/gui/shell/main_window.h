@@ -31,6 +31,7 @@ class MainWindow : public QWidget {
     Q_OBJECT
 public:
     explicit MainWindow(AppContext& context);
+    ~MainWindow() override;
 
     AppContext& context() { return m_context; }
     QGridLayout* grid() const;

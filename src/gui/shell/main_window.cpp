@@ -119,10 +119,15 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-void MainWindow::clear() {
+void MainWindow::unbind_page_handlers() {
     auto& bindings = WindowBindings::of(this);
     for (auto type : {QEvent::KeyPress, QEvent::KeyRelease, QEvent::FocusIn, QEvent::FocusOut})
         bindings.unbind(type);
+}
+
+void MainWindow::clear() {
+    unbind_page_handlers();
+    auto& bindings = WindowBindings::of(this);
     // Destroyed once control is back in the event loop, since the button whose action clears
     // the window is itself among them; until then they are hidden and out of the grid. Pages
     // and their bars are the window's children, their widgets the surface's (or the window's,
@@ -145,7 +150,9 @@ void MainWindow::clear() {
 }
 
 MainWindow::~MainWindow() {
-    // The pages (and the dialog) before the surface that holds their widgets, as in clear().
+    // The pages (and the dialog) before the surface that holds their widgets, as in clear(),
+    // and first the handlers a page bound on the window, which the window's own closing runs.
+    unbind_page_handlers();
     WindowBindings* bindings = WindowBindings::find(this);
     QList<QPointer<QObject>> own;
     for (QObject* child : children())

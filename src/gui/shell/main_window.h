@@ -56,6 +56,8 @@ protected:
 
 private:
     void fit_into_screen();
+    // Removes the key and focus handlers a page bound on the whole window.
+    void unbind_page_handlers();
 
     AppContext& m_context;
     QScrollArea* m_scroll = nullptr;

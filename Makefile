@@ -21,10 +21,9 @@ run: deps-run
 	cmake --build --preset dev -j $(JOBS) --target quillmere
 	build/dev/src/quillmere
 
-# The tests run JOBS at a time, the whole run in folders of its own as each test is in its own
-# within them; what a test killed at its time limit leaves behind goes with the run's folders. A
-# test that still needs to build (the packager's build when it is out of date) takes JOBS slots.
-run_tests = CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) tests/run_in_own_folders.sh ctest --preset $(1) -j $(JOBS)
+# The tests run JOBS at a time; a test that still needs to build (the packager's build when it
+# is out of date) takes JOBS slots.
+run_tests = CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) ctest --preset $(1) -j $(JOBS)
 
 # The dev build and the packager's build side by side, sharing the JOBS slots; then every test.
 test: deps-test

@@ -10,7 +10,8 @@ if [ $# -eq 0 ]; then
     exit 2
 fi
 
-root=$(mktemp -d "${TMPDIR:-/tmp}/quillmere-test-XXXXXX") || {
+# A short name: some tests show paths, and a page that shows one is laid out around it.
+root=$(mktemp -d "${TMPDIR:-/tmp}/qmt-XXXXXX") || {
     echo "FAIL: cannot make the test's own folder under ${TMPDIR:-/tmp}" >&2
     exit 1
 }
@@ -20,6 +21,10 @@ remove_root() {
     rm -rf "$root"
 }
 trap remove_root EXIT
+# ctest kills a test at its time limit with SIGKILL, and every process below it, which runs no
+# trap: a watcher that is no child of this script removes the folders once it is gone.
+(setsid bash -c 'tail --pid="$1" -f /dev/null; chmod -R u+rwx "$2"; rm -rf "$2"' \
+    watcher "$$" "$root" </dev/null >/dev/null 2>&1 &)
 trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP

@@ -47,7 +47,7 @@ for status in 0 3 77; do
 
     home=$(value HOME "$report")
     root=$(dirname "$home")
-    [[ $root == "$outer_tmp"/quillmere-test-* ]] ||
+    [[ $root == "$outer_tmp"/qmt-* ]] ||
         fail "the test's folders are not made under the caller's TMPDIR ($outer_tmp): $home"
     for name in XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME XDG_STATE_HOME XDG_RUNTIME_DIR TMPDIR; do
         dir=$(value "$name" "$report")
@@ -63,4 +63,36 @@ for status in 0 3 77; do
 done
 [ "$(printf '%s\n' "${roots[@]}" | sort -u | wc -l)" -eq 3 ] ||
     fail "two runs shared a folder: ${roots[*]}"
-echo "PASS: three runs, each in folders of its own that went with it; statuses 0, 3 and 77 kept"
+
+# A test killed outright, as ctest kills one at its time limit (SIGKILL to it and to every process
+# below it): its folders still go, once the launcher is gone.
+fifo="$outer_tmp/ready"
+mkfifo "$fifo" "$fifo.never"
+setsid bash "$launcher" bash -c 'echo "$HOME" >"$1"; exec cat "$1.never"' hung "$fifo" &
+hung=$!
+read -r hung_home <"$fifo"
+hung_root=$(dirname "$hung_home")
+[ -d "$hung_root" ] || fail "the hung test's folder $hung_root is not there while it runs"
+kill -KILL -- "-$hung"
+wait "$hung" 2>/dev/null || true
+# The watcher notices within a second; a loaded machine may take longer.
+for _ in $(seq 600); do
+    [ -e "$hung_root" ] || break
+    sleep 0.1
+done
+[ ! -e "$hung_root" ] || fail "a test killed with SIGKILL left its folder $hung_root"
+
+# Every test of this tree starts through the launcher; the end-to-end scripts, registered in
+# tests/e2e/, make folders of their own.
+listing=$(ctest --test-dir "${QM_BUILD_DIR:?}" -N -V)
+checked=$(grep -cE '^ *Test +#[0-9]+: ' <<<"$listing" || true)
+[ "$checked" -gt 0 ] || fail "ctest lists no tests in $QM_BUILD_DIR"
+outside=$(awk '
+    /^[0-9]+: Test command: / { id = $1; sub(":", "", id); command[id] = $0 }
+    /^ *Test +#[0-9]+: / {
+        id = $2; gsub("[#:]", "", id)
+        if ($3 !~ /^e2e\// && index(command[id], "/tests/run_in_own_folders.sh") == 0) print $3
+    }' <<<"$listing")
+[ -z "$outside" ] || fail "tests that start without the launcher: $(echo $outside)"
+echo "PASS: three runs, each in folders of its own that went with it; statuses 0, 3 and 77" \
+    "kept; a killed run's folders gone too; of the $checked tests in $QM_BUILD_DIR, all but e2e/ start through the launcher"

@@ -11,6 +11,7 @@
 #include "gui/shell/quit_on_signals.h"
 #include "gui/shell/style.h"
 #include "gui/shell/work_progress.h"
+#include "gui/widgets/path_label.h"
 #include "gui/widgets/preview_view.h"
 #include "gui/widgets/record_table_model.h"
 
@@ -124,7 +125,7 @@ void ImportData::build_file_row() {
     file_grid->addWidget(m_select_file, 0, 3, Qt::AlignRight | Qt::AlignTop);
     connect(m_select_file, &QPushButton::clicked, this, &ImportData::select_file);
     // Placed in the row once a file has been previewed.
-    m_path_label = make_label(QString(), m_file_frame);
+    m_path_label = new PathLabel(m_file_frame);
     m_path_label->setFont(times_font(20));
     // The path lies between the title and the prompt and touches neither.
     m_path_label->setContentsMargins(kLabelSpacing, 0, kLabelSpacing, 0);

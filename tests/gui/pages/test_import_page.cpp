@@ -7,6 +7,7 @@
 #include "core/record_file.h"
 #include "gui/dialogs/record_dialog.h"
 #include "gui/pages/import_data_page.h"
+#include "gui/widgets/path_label.h"
 #include "gui/widgets/line_entry.h"
 #include "gui/widgets/preview_view.h"
 #include "gui/widgets/record_table_model.h"

@@ -66,14 +66,22 @@ void TextBox::replace_tail(qsizetype from, const QString& text) {
 }
 
 void TextBox::insertFromMimeData(const QMimeData* source) {
+    // The clipboard's data belongs to the program that offers it, which may answer once and
+    // go: asked again, it then has no formats, and Qt's own insertion does not survive data
+    // without formats. So the text is read once, and Qt inserts a copy of it that stays ours.
+    const QString text = source ? source->text() : QString();
+    if (text.isNull())
+        return;
+    QMimeData copy;
+    copy.setText(text);
     const QTextCursor cursor = textCursor();
     const qsizetype from = content_index(cursor.selectionStart());
     const qsizetype to = content_index(cursor.selectionEnd());
-    const QString expected = QString(m_content).replace(from, to - from, source->text());
+    const QString expected = QString(m_content).replace(from, to - from, text);
     const QString before = m_content;
     {
         const ScopedCount quiet(m_quiet);
-        QPlainTextEdit::insertFromMimeData(source);
+        QPlainTextEdit::insertFromMimeData(&copy);
         adopt(expected, cursor.selectionStart());
     }
     // One report for the whole paste or drop, once the content holds it exactly.

@@ -463,7 +463,10 @@ bool QueryData::eventFilter(QObject* watched, QEvent* event) {
         if (pointer_left(m_content))
             unfocus_tree();
     } else if (watched == m_search && type == QEvent::KeyRelease) {
-        search();
+        // The release of a key pressed elsewhere (the Return that closed the save chooser)
+        // runs no search.
+        if (m_search->key_held())
+            search();
     } else if (watched == &window() && type == QEvent::WindowDeactivate) {
         if (m_choosing)
             m_chooser_took_activation = true;

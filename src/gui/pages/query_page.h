@@ -6,6 +6,7 @@
 #include "core/record_rows.h"
 #include "core/row_subset.h"
 #include "gui/shell/page.h"
+#include "gui/widgets/line_entry.h"
 
 #include <QPointer>
 
@@ -121,7 +122,7 @@ private:
     QFrame* m_search_options = nullptr;
     QFrame* m_results = nullptr;
     QFrame* m_buttons = nullptr;
-    QLineEdit* m_search = nullptr;
+    LineEntry* m_search = nullptr;
     QComboBox* m_search_field = nullptr;
     RecordView* m_tree = nullptr;
     RecordTableModel* m_model = nullptr;

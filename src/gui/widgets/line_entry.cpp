@@ -2,6 +2,9 @@
 
 #include "gui/widgets/scoped_count.h"
 
+#include <QEvent>
+
+#include <algorithm>
 #include <limits>
 
 namespace qm::gui {
@@ -18,7 +21,24 @@ LineEntry::LineEntry(QWidget* parent) : QLineEdit(parent) {
 
 bool LineEntry::event(QEvent* event) {
     const ScopedCount key = ScopedCount::key_event(m_keys, event);
-    return QLineEdit::event(event);
+    const bool handled = QLineEdit::event(event);
+    // Counted after the entry's own handling (and its event filters), which still see a
+    // release's press as held.
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        ++m_held;
+        break;
+    case QEvent::KeyRelease:
+        m_held = std::max(m_held - 1, 0);
+        break;
+    case QEvent::FocusOut:
+        // The releases of keys held now go where the focus went.
+        m_held = 0;
+        break;
+    default:
+        break;
+    }
+    return handled;
 }
 
 } // namespace qm::gui

@@ -8,11 +8,16 @@ namespace qm::gui {
 
 // A single-line entry for a value of any length: Qt's own entry would cut a longer one at
 // 32,767 characters without a word. It also tells apart the changes the user makes without a
-// key (a context-menu action, a paste with the middle button, a drop) from typing.
+// key (a context-menu action, a paste with the middle button, a drop) from typing, and knows
+// which key releases follow a press it had.
 class LineEntry : public QLineEdit {
     Q_OBJECT
 public:
     explicit LineEntry(QWidget* parent);
+
+    // Whether a key pressed in the entry since it last had the focus is not yet released. A
+    // release without one had its press go elsewhere: to a chooser that closed on it, say.
+    bool key_held() const { return m_held > 0; }
 
 signals:
     // The user changed the text while no key was being handled.
@@ -25,6 +30,7 @@ protected:
 
 private:
     int m_keys = 0;
+    int m_held = 0;
 };
 
 } // namespace qm::gui

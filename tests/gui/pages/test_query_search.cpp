@@ -10,8 +10,13 @@
 #include "gui/widgets/record_table_model.h"
 #include "gui/widgets/record_view.h"
 
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
 
 using namespace qm;
 using namespace qm::gui;
@@ -34,6 +39,33 @@ bool contains_manager(const EmployeeRecord& record) {
             return true;
     return false;
 }
+
+// The save chooser as the user meets it: Qt's own file dialog, modal over the window, into
+// which a path is typed and Return pressed as the window system delivers a key. The dialog
+// closes on the press; the main window then gets the activation back, and the release comes
+// after, wherever the focus is.
+class ReturnInChooser : public test::RecordingDialogs {
+public:
+    QString path;
+
+    gui::ChooserResult save_record_file(QWidget* parent) override {
+        QFileDialog chooser(parent, QString(), QFileInfo(path).absolutePath(),
+                            QStringLiteral("Binary (*.dat)"));
+        chooser.setOption(QFileDialog::DontUseNativeDialog);
+        chooser.setAcceptMode(QFileDialog::AcceptSave);
+        QTimer::singleShot(0, &chooser, [this, &chooser] {
+            auto* name = chooser.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setText(path);
+            QTest::keyPress(chooser.windowHandle(), Qt::Key_Return);
+        });
+        const bool accepted = chooser.exec() == QDialog::Accepted;
+        parent->window()->activateWindow();
+        if (!accepted || chooser.selectedFiles().isEmpty())
+            return gui::ChooserResult::cancelled();
+        return gui::ChooserResult::chosen(chooser.selectedFiles().front());
+    }
+};
 
 } // namespace
 
@@ -170,6 +202,44 @@ private slots:
                          qPrintable(QString("%1: row %2").arg(step).arg(row)));
             }
         }
+    }
+
+    // Search "jo", press "Export All N Highlighted", type a path in the chooser and press
+    // Return: the file is written and Export goes; the Return's release, which reaches the
+    // search entry, runs no search that would show Export again.
+    void return_in_the_save_chooser_runs_no_search() {
+        Harness h;
+        ReturnInChooser chooser;
+        QTemporaryDir folder;
+        chooser.path = QDir(folder.path()).filePath("found.dat");
+        h.context().dialogs = &chooser;
+        auto* page = open_page(h);
+        QVERIFY(page);
+        h.window().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&h.window()));
+        page->search_entry()->setFocus();
+        for (QChar c : QStringLiteral("jo"))
+            QTest::keyClick(h.window().windowHandle(), c.toLatin1());
+        const QList<int> found = selected_rows(page);
+        QVERIFY(found.size() >= 2);
+        QCOMPARE(page->export_button()->text(),
+                 QString("Export All %1 Highlighted").arg(found.size()));
+
+        TraceCapture trace;
+        QTest::mouseClick(page->export_button(), Qt::LeftButton);
+        QVERIFY(lines_of(trace).contains("Exported file successfully"));
+        QVERIFY(QFileInfo(chooser.path).size() > 0);
+        QVERIFY(page->export_button()->isHidden());
+        QVERIFY(QTest::qWaitForWindowActive(&h.window()));
+        QCOMPARE(QApplication::focusWidget(), page->search_entry());
+
+        QTest::keyRelease(h.window().windowHandle(), Qt::Key_Return);
+        QVERIFY(page->export_button()->isHidden());
+        QCOMPARE(selected_rows(page), found);
+        // A key pressed and released in the entry still runs the search.
+        QTest::keyClick(h.window().windowHandle(), Qt::Key_End);
+        QVERIFY(page->export_button()->isVisible());
+        QCOMPARE(selected_rows(page), found);
     }
 
     void all_field_search_and_a_click_after_it() {

@@ -63,6 +63,9 @@ XServer::XServer() {
     }
     setenv("DISPLAY", (":" + display).c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // No session bus: without an address libdbus would start one of its own for the display,
+    // which would outlive the test. This address can never be a socket.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null/no-bus", 1);
 }
 
 XServer::~XServer() {

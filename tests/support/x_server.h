@@ -10,8 +10,9 @@
 namespace qm::test {
 
 // Xvfb on a free display of its own, started before the application object is made: it points
-// DISPLAY at that display and QT_QPA_PLATFORM at xcb. When no server can be started, the tests
-// run on the offscreen platform and skip what needs the server; `failure()` says why.
+// DISPLAY at that display and QT_QPA_PLATFORM at xcb, and leaves the tests without a session
+// bus. When no server can be started, the tests run on the offscreen platform and skip what
+// needs the server; `failure()` says why.
 class XServer {
 public:
     XServer();

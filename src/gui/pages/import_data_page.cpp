@@ -33,9 +33,14 @@ namespace {
 
 const QString kSaveAll = QStringLiteral("Save All");
 
-bool last_value_is_text(const RecordRows& rows, std::size_t row) {
+// Whether the preview shows the record: its last value is a text, or the empty value that the
+// program's own export writes for a stored NULL (an empty cell, saved as NULL again).
+bool last_value_is_shown(const RecordRows& rows, std::size_t row) {
     const std::size_t fields = rows.fields(row).size();
-    return fields > 0 && rows.cell_of(row, fields - 1).is_text();
+    if (fields == 0)
+        return false;
+    const RecordRows::Cell last = rows.cell_of(row, fields - 1);
+    return last.is_text() || last.is_empty();
 }
 
 // A modal count of the records stored so far and of those that failed, shown only for long
@@ -229,9 +234,9 @@ void ImportData::fill_preview() {
             return;
     m_preview->set_column_widths();
 
-    // Filling stops at the first record whose last value is not a text.
+    // Filling stops at the first record whose last value is neither a text nor empty.
     std::size_t shown = 0;
-    while (shown < rows->size() && last_value_is_text(*rows, shown))
+    while (shown < rows->size() && last_value_is_shown(*rows, shown))
         ++shown;
     const std::size_t read = rows->size();
     m_model->set_rows(std::make_shared<const RecordRows>(std::move(*rows)), shown);

@@ -237,8 +237,9 @@ private slots:
         QTest::newRow("number as last value first")
             << false << K::Chosen << stream(number_last) << QList<qint64>{0, 1} << false << ""
             << "second" << QList<qint64>{};
+        // An empty value, as the export writes a stored NULL, is shown as an empty cell.
         QTest::newRow("empty last value after a preview")
-            << true << K::Chosen << stream(empty_last) << QList<qint64>{0} << true << "good"
+            << true << K::Chosen << stream(empty_last) << QList<qint64>{0, 1, 2} << true << "second"
             << "second" << QList<qint64>{201, 202, 203};
         QTest::newRow("no records after a preview")
             << true << K::Chosen << stream(RecordSet{}) << QList<qint64>{} << false << "good"

@@ -4,14 +4,19 @@
 #include "support/core/file_size_limit.h"
 #include "support/gui_harness.h"
 #include "support/import_page_fixtures.h"
+#include "support/list_page_fixtures.h"
 #include "support/record_fixtures.h"
 
 #include "gui/pages/import_data_page.h"
+#include "gui/pages/query_page.h"
 #include "gui/widgets/preview_view.h"
 #include "gui/widgets/record_table_model.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 using namespace qm;
@@ -109,6 +114,44 @@ private slots:
                               "Database closed successfully.",
                               inserting + " " + QString::fromStdString(describe(employee(101))),
                               "Database closed successfully."}));
+    }
+
+    // The program takes back its own export: an employee whose skills are NULL is written as
+    // an empty value, previewed as an empty cell, and Save All stores the NULL again.
+    void own_export_with_null_skills_comes_back() {
+        Harness h;
+        h.start();
+        test::list::run_sql(h, "INSERT INTO employees VALUES (900, 'Nil Skills', 'pw-900', "
+                               "'Clerk', '12-345-6789', '1 Road', 'nil@example.com', "
+                               "'(123) 456-7890', NULL)");
+        QueryData* list = test::list::sign_in_and_open_page(h);
+        QVERIFY(list);
+        QTemporaryDir folder;
+        const QString file = QDir(folder.path()).filePath("backup.dat");
+        h.dialogs().save_answers.push_back(ChooserResult::chosen(file));
+        QTest::mouseClick(list->export_button(), Qt::LeftButton);
+        QVERIFY(QFileInfo(file).size() > 0);
+        const QList<qint64> exported = test::stored_ids(h);
+        test::list::run_sql(h, "DELETE FROM employees WHERE employee_id = 900");
+
+        QTest::mouseClick(list->back_button(), Qt::LeftButton);
+        QTest::mouseClick(h.button("Import data"), Qt::LeftButton);
+        auto* page = h.page<ImportData>();
+        QVERIFY(page);
+        h.dialogs().open_answers.push_back(ChooserResult::chosen(file));
+        QTest::mouseClick(page->select_file_button(), Qt::LeftButton);
+        QCOMPARE(page->model()->rowCount(), int(exported.size()));
+        QVERIFY(page->save_button()->isVisible());
+        const int last = page->model()->rowCount() - 1;
+        QCOMPARE(page->model()->display_text(last, 0), QString("900"));
+        QCOMPARE(page->model()->display_text(last, page->model()->columnCount() - 1), QString());
+
+        QTest::mouseClick(page->save_button(), Qt::LeftButton);
+        QCOMPARE(test::stored_ids(h), exported);
+        const std::optional<EmployeeRecord> back = test::list::stored(h, 900);
+        QVERIFY(back);
+        QVERIFY(is_empty(*back->find("skills")));
+        QCOMPARE(*back->find("employee_name"), Value(std::string("Nil Skills")));
     }
 
     void long_save_shows_progress_and_cancel_stops_it() {

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -230,6 +231,39 @@ private slots:
         QCOMPARE(label,
                  QString("Saved %1 of %2 Records, %3 failed").arg(stored).arg(total).arg(failed));
         QCOMPARE(test::count_lines(trace, "INSERTING..."), int(total));
+        // Once the dialog has gone, the page still says how many failed.
+        QVERIFY(!f.harness().window().findChild<QProgressDialog*>());
+        QVERIFY(f.page()->save_outcome_label()->isVisible());
+        QCOMPARE(f.page()->save_outcome_label()->text(), label);
+    }
+
+    // A store that refuses every record (it cannot grow): the page says that none was saved,
+    // and a later save in which nothing failed takes the words back.
+    void a_save_in_which_every_record_failed_says_so() {
+        ImportFixture f;
+        RecordSet records;
+        for (std::int64_t i = 0; i < 3; ++i)
+            records.set(i, employee(2001 + i, {}, std::string(8000, 's')));
+        f.select_records("large.dat", records);
+        QLabel* outcome = f.page()->save_outcome_label();
+        QVERIFY(outcome->isHidden());
+        TraceCapture trace;
+        {
+            const qint64 size = QFileInfo(f.harness().store().db_path()).size();
+            test::FileSizeLimit limit(static_cast<rlim_t>(size));
+            f.press_save();
+        }
+        QCOMPARE(test::stored_ids(f.harness()), with_admin({}));
+        QCOMPARE(test::count_lines(trace, "Something went wrong inserting into employee database"),
+                 3);
+        QCOMPARE(test::count_lines(trace, "INSERTING..."), 3);
+        QVERIFY(outcome->isVisible());
+        QCOMPARE(outcome->textFormat(), Qt::PlainText);
+        QCOMPARE(outcome->text(), QString("Saved 0 of 3 Records, 3 failed"));
+
+        f.press_save();
+        QCOMPARE(test::stored_ids(f.harness()), with_admin({2001, 2002, 2003}));
+        QVERIFY(outcome->isHidden());
     }
 };
 

@@ -56,11 +56,11 @@ private slots:
                  std::vector<std::string>(kColumns.begin(), kColumns.end()));
         QCOMPARE(page->model()->rowCount(), 0);
         QCOMPARE(page->preview()->selectionMode(), QAbstractItemView::ExtendedSelection);
-        // A double click and Save without a file do nothing.
+        // A double click and Save without a file do nothing; Save says why.
         TraceCapture trace;
         page->open_detail();
         page->save_tree(ImportData::SaveScope::All);
-        QVERIFY(trace.lines().empty());
+        QCOMPARE(test::lines_of(trace), QStringList{"Nothing saved: no file is chosen."});
         QVERIFY(!page->dialog());
     }
 

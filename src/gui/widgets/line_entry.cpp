@@ -1,8 +1,10 @@
 #include "gui/widgets/line_entry.h"
 
+#include "gui/widgets/caret_blink.h"
 #include "gui/widgets/scoped_count.h"
 
 #include <QEvent>
+#include <QStyle>
 
 #include <algorithm>
 #include <limits>
@@ -17,6 +19,26 @@ LineEntry::LineEntry(QWidget* parent) : QLineEdit(parent) {
         on_change_without_key();
         emit changed_without_key();
     });
+    // The toolkit's cursor rectangle is what it repaints at a blink; its cursor stands five
+    // pixels into that rectangle and is a pixel shorter.
+    const int width = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, nullptr);
+    m_blink = new CaretBlink(this, this,
+                             {[this, width] {
+                                  const QRect area = cursorRect();
+                                  return QRect(area.x() + 5, area.y(), width, area.height() - 1);
+                              },
+                              [this] { return cursorRect(); }, [] {}});
+    connect(this, &QLineEdit::textChanged, m_blink,
+            [this] { m_blink->set_text_length(text().size()); });
+    connect(this, &QLineEdit::cursorPositionChanged, m_blink, &CaretBlink::restart);
+    connect(this, &QLineEdit::selectionChanged, m_blink, &CaretBlink::restart);
+}
+
+void LineEntry::paintEvent(QPaintEvent* event) {
+    if (m_blink->paint_blink(event))
+        return;
+    QLineEdit::paintEvent(event);
+    m_blink->after_paint();
 }
 
 bool LineEntry::event(QEvent* event) {

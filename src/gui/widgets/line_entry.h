@@ -6,10 +6,13 @@
 
 namespace qm::gui {
 
+class CaretBlink;
+
 // A single-line entry for a value of any length: Qt's own entry would cut a longer one at
 // 32,767 characters without a word. It also tells apart the changes the user makes without a
 // key (a context-menu action, a paste with the middle button, a drop) from typing, and knows
-// which key releases follow a press it had.
+// which key releases follow a press it had. The cursor of a long value blinks without the
+// whole value being drawn again.
 class LineEntry : public QLineEdit {
     Q_OBJECT
 public:
@@ -19,18 +22,23 @@ public:
     // release without one had its press go elsewhere: to a chooser that closed on it, say.
     bool key_held() const { return m_held > 0; }
 
+    // The cursor's blink while the value is long.
+    CaretBlink& caret_blink() const { return *m_blink; }
+
 signals:
     // The user changed the text while no key was being handled.
     void changed_without_key();
 
 protected:
     bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     // Runs before changed_without_key() is emitted.
     virtual void on_change_without_key() {}
 
 private:
     int m_keys = 0;
     int m_held = 0;
+    CaretBlink* m_blink = nullptr;
 };
 
 } // namespace qm::gui

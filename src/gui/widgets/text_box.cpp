@@ -1,12 +1,16 @@
 #include "gui/widgets/text_box.h"
 
+#include "gui/widgets/caret_blink.h"
 #include "gui/widgets/scoped_count.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QStyle>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -43,6 +47,34 @@ TextBox::TextBox(QWidget* parent) : QPlainTextEdit(parent) {
     setWordWrapMode(QTextOption::WordWrap);
     connect(document(), &QTextDocument::contentsChange, this,
             [this](int position, int, int) { follow_document(position); });
+    build_caret_blink();
+}
+
+void TextBox::build_caret_blink() {
+    // The toolkit repaints a few pixels around its cursor at a blink.
+    const int width = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, nullptr);
+    auto caret = [this, width] {
+        const QRect cursor = cursorRect();
+        return QRect(cursor.x(), cursor.y(), width, cursor.height());
+    };
+    m_blink = new CaretBlink(this, viewport(),
+                             {caret, [caret] { return caret().adjusted(-6, -2, 6, 2); },
+                              [this] { setCursorWidth(m_blink->drawing() ? 0 : -1); }});
+    connect(this, &QPlainTextEdit::cursorPositionChanged, m_blink, [this] {
+        // The toolkit finds the cursor's place in its line at every blink: the line keeps
+        // its shaped text instead of shaping all of it again each time.
+        if (m_blink->drawing())
+            textCursor().block().layout()->setCacheEnabled(true);
+        m_blink->restart();
+    });
+    connect(this, &QPlainTextEdit::selectionChanged, m_blink, &CaretBlink::restart);
+}
+
+void TextBox::paintEvent(QPaintEvent* event) {
+    if (m_blink->paint_blink(event))
+        return;
+    QPlainTextEdit::paintEvent(event);
+    m_blink->after_paint();
 }
 
 void TextBox::set_content(const QString& text) {
@@ -107,6 +139,7 @@ void TextBox::take(QString content) {
     if (content == m_content)
         return;
     m_content = std::move(content);
+    m_blink->set_text_length(m_content.size());
     if (m_keys > 0 || m_quiet > 0)
         return;
     on_change_without_key();

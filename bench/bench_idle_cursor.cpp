@@ -1,9 +1,9 @@
 // The CPU an idle program spends on a focused input holding a long value: the Employee Name
 // entry and the Skills box, each with 100,000 and 1,000,000 characters of which about a tenth
-// are not ASCII, in words or in one run without a space (a pasted blob), left alone while its
-// cursor blinks. One iteration is one second of the idle event loop; the CPU column is what
-// that second cost. "program:0" rows have the toolkit blink the cursor (drawing the text again
-// at each blink), "program:1" rows the program's own blink.
+// are not ASCII, in words (the skills on lines) or in one run without a space (a pasted blob),
+// left alone while its cursor blinks. One iteration is one second of the idle event loop; the CPU
+// column is what that second cost. "program:0" rows have the toolkit blink the cursor (drawing the
+// text again at each blink), "program:1" rows the program's own blink.
 
 #include "gui/shell/application.h"
 #include "gui/widgets/caret_blink.h"
@@ -25,8 +25,9 @@ using namespace qm::gui;
 namespace {
 
 // Words of 3 to 9 letters, about one character in ten outside ASCII, as a long skills text
-// or name pasted from elsewhere reads; or the same letters without the spaces.
-QString realistic_text(qsizetype length, bool words) {
+// or name pasted from elsewhere reads (on lines of about sixty characters, with `lines`); or
+// the same letters without the spaces.
+QString realistic_text(qsizetype length, bool words, bool lines) {
     static const char16_t kOther[] = u"äöüßéèçñøåłžčőΩλЖд";
     QString text;
     text.reserve(length);
@@ -40,11 +41,12 @@ QString realistic_text(qsizetype length, bool words) {
         for (std::uint32_t i = 0; i < word && text.size() < length; ++i)
             text += next(10) == 0 ? QChar(kOther[next(18)]) : QChar(u'a' + next(26));
         if (words && text.size() < length)
-            text += u' ';
+            text += lines && text.size() % 60 < 10 ? u'\n' : u' ';
     }
     return text;
 }
 
+// The event loop for that long, as an idle program runs it.
 void run_event_loop_for(int milliseconds) {
     QEventLoop loop;
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
@@ -61,10 +63,6 @@ template <typename Input> void idle_cursor(benchmark::State& state) {
     layout->addWidget(input);
     if (!program)
         input->caret_blink().set_long_from(LLONG_MAX);
-    if constexpr (std::is_same_v<Input, TextBox>)
-        input->set_content(realistic_text(length, words));
-    else
-        input->setText(realistic_text(length, words));
     window.resize(800, 500);
     window.show();
     window.activateWindow();
@@ -73,6 +71,14 @@ template <typename Input> void idle_cursor(benchmark::State& state) {
         return;
     }
     input->setFocus();
+    if constexpr (std::is_same_v<Input, TextBox>) {
+        input->set_content(realistic_text(length, words, true));
+        // As after a paste, the text is scrolled to the cursor at its end.
+        run_event_loop_for(100);
+        input->ensureCursorVisible();
+    } else {
+        input->setText(realistic_text(length, words, false));
+    }
     // The first blinks take the picture; what is measured is the idle state after them.
     run_event_loop_for(1500);
     for (auto _ : state)

@@ -5,7 +5,8 @@
 // column is what that second cost. "program:0" rows have the toolkit blink the cursor (drawing the
 // text again at each blink), "program:1" rows the program's own blink.
 
-#include "gui/shell/application.h"
+#include "gui_bench_main.h"
+
 #include "gui/widgets/caret_blink.h"
 #include "gui/widgets/line_entry.h"
 #include "gui/widgets/text_box.h"
@@ -108,12 +109,4 @@ void caret_rows(benchmark::internal::Benchmark* b) {
 BENCHMARK(idle_cursor<LineEntry>)->Name("idle_cursor/employee_name")->Apply(caret_rows);
 BENCHMARK(idle_cursor<TextBox>)->Name("idle_cursor/skills")->Apply(caret_rows);
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    Application app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QM_GUI_BENCH_MAIN()

@@ -45,12 +45,14 @@ public:
     // Whether the cursor is drawn here now.
     bool drawing() const { return m_long; }
 
-    // From the surface's paint event, before the toolkit paints: true when the event was a
-    // blink and has been drawn here from the picture, and the toolkit is not to paint.
-    bool paint_blink(QPaintEvent* event);
-    // From the surface's paint event, after the toolkit painted: the picture is out of date,
-    // and the cursor is drawn when it shows.
-    void after_paint();
+    // The surface's paint event: a blink is drawn from the picture; anything else is painted
+    // by `toolkit_paint` (the toolkit's own paint event), and the cursor drawn over it.
+    template <typename Paint> void paint(QPaintEvent* event, Paint toolkit_paint) {
+        if (paint_blink(event))
+            return;
+        toolkit_paint();
+        after_paint();
+    }
     // The cursor moved, or the text or the selection changed: the cursor shows and blinks
     // anew, as the toolkit's does.
     void restart();
@@ -68,6 +70,11 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    // True when the event was a blink and has been drawn from the picture.
+    bool paint_blink(QPaintEvent* event);
+    // After the toolkit painted: the picture is out of date, and the cursor is drawn when it
+    // shows.
+    void after_paint();
     // Whether the input shows a cursor at all: it has the focus and can be edited.
     bool cursor_shown() const;
     void stop();

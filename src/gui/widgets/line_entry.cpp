@@ -35,10 +35,7 @@ LineEntry::LineEntry(QWidget* parent) : QLineEdit(parent) {
 }
 
 void LineEntry::paintEvent(QPaintEvent* event) {
-    if (m_blink->paint_blink(event))
-        return;
-    QLineEdit::paintEvent(event);
-    m_blink->after_paint();
+    m_blink->paint(event, [this, event] { QLineEdit::paintEvent(event); });
 }
 
 bool LineEntry::event(QEvent* event) {

@@ -71,10 +71,7 @@ void TextBox::build_caret_blink() {
 }
 
 void TextBox::paintEvent(QPaintEvent* event) {
-    if (m_blink->paint_blink(event))
-        return;
-    QPlainTextEdit::paintEvent(event);
-    m_blink->after_paint();
+    m_blink->paint(event, [this, event] { QPlainTextEdit::paintEvent(event); });
 }
 
 void TextBox::set_content(const QString& text) {

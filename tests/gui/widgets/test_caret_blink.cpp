@@ -83,6 +83,11 @@ public:
             .toImage()
             .convertToFormat(QImage::Format_ARGB32);
     }
+    // Twenty thousand characters, then the first blinks: the input is shown as it stays.
+    bool blinking_on_a_long_text(bool lines) {
+        set_text(long_text(20000, true, lines));
+        return QTest::qWaitFor([this] { return blink().blinks_from_picture() >= 2; }, 10000);
+    }
     // The focus taken away and given back: the cursor shows from the start of its blink.
     void refocus() {
         widget->clearFocus();
@@ -164,10 +169,8 @@ private slots:
         QFETCH(QString, kind);
         Input input(kind);
         QVERIFY(input.active);
-        input.set_text(long_text(20000, true, kind == "skills"));
+        QVERIFY(input.blinking_on_a_long_text(kind == "skills"));
         CaretBlink& blink = input.blink();
-        // Once the input is shown as it stays, its cursor blinks.
-        QTRY_VERIFY_WITH_TIMEOUT(blink.blinks_from_picture() >= 1, 10000);
 
         blink.set_long_from(LLONG_MAX);
         QVERIFY(!blink.drawing());
@@ -201,9 +204,8 @@ private slots:
         QFETCH(QString, change);
         Input input(kind);
         QVERIFY(input.active);
-        input.set_text(long_text(20000, true, kind == "skills"));
+        QVERIFY(input.blinking_on_a_long_text(kind == "skills"));
         CaretBlink& blink = input.blink();
-        QTRY_VERIFY_WITH_TIMEOUT(blink.blinks_from_picture() >= 2, 10000);
 
         if (change == "scroll") {
             // The cursor on the sixth line, then the text scrolled by two lines under it.

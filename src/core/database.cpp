@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -58,6 +59,20 @@ bool is_changing(std::string_view sql) {
         return true;
     };
     return starts("INSERT") || starts("UPDATE") || starts("DELETE") || starts("REPLACE");
+}
+
+// A result column under the name the program knows it by. SQLite compares names without regard
+// to ASCII case, so a table made with [Password] has the password column, and every statement
+// here works on it; its rows must then carry the password under the name that hides it.
+std::string column_name(const char* name) {
+    if (!name)
+        return {};
+    const std::size_t size = std::strlen(name);
+    for (const std::string_view known : kColumns)
+        if (known.size() == size &&
+            sqlite3_strnicmp(known.data(), name, static_cast<int>(size)) == 0)
+            return std::string(known);
+    return name;
 }
 
 // The statement's current row added to `rows` under the given field list.
@@ -186,7 +201,7 @@ void Database::run(std::string_view sql, const std::vector<Value>& values,
     }
     std::vector<std::string> columns;
     for (int i = 0; i < sqlite3_column_count(raw); ++i)
-        columns.emplace_back(sqlite3_column_name(raw, i));
+        columns.push_back(column_name(sqlite3_column_name(raw, i)));
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
         if (on_step)
             on_step(raw, columns);

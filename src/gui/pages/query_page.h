@@ -93,6 +93,8 @@ private:
     std::optional<std::vector<std::string>> table_columns() const;
     // The table, when the store's columns can be read.
     void build_table();
+    // The sample records, with a progress dialog.
+    void seed_samples();
     void build_scroll_bar();
     void build_buttons();
     // The search entry's keys, the table's clicks, the pointer leaving the content and the
@@ -114,6 +116,7 @@ private:
     // The save chooser is open; the window's activation it took comes back as no refill.
     bool m_choosing = false;
     bool m_chooser_took_activation = false;
+    bool m_progress_took_activation = false;
 
     QFrame* m_content = nullptr;
     NavBar* m_nav = nullptr;

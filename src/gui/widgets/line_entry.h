@@ -25,6 +25,12 @@ public:
     // The cursor's blink while the value is long.
     CaretBlink& caret_blink() const { return *m_blink; }
 
+    // Asks for `natural` digits' width of room and takes no less than `least` ("0" in the
+    // entry's font), instead of Qt's own width.
+    void set_width_in_characters(int natural, int least);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 signals:
     // The user changed the text while no key was being handled.
     void changed_without_key();
@@ -36,9 +42,14 @@ protected:
     virtual void on_change_without_key() {}
 
 private:
+    // The width the characters take, with the entry's frame and margins.
+    int width_of(int characters) const;
+
     int m_keys = 0;
     int m_held = 0;
     CaretBlink* m_blink = nullptr;
+    int m_natural_characters = 0;
+    int m_least_characters = 0;
 };
 
 } // namespace qm::gui

@@ -13,10 +13,13 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <cstdlib>
 
 using namespace qm;
 using namespace qm::gui;
@@ -202,6 +205,44 @@ private slots:
                          qPrintable(QString("%1: row %2").arg(step).arg(row)));
             }
         }
+    }
+
+    void a_release_searches_after_the_entrys_own_press_data() {
+        QTest::addColumn<QString>("text");    // set without a search before the keys
+        QTest::addColumn<QList<int>>("keys"); // pressed (+key) or released (-key), in order
+        QTest::addColumn<bool>("searched");
+        QTest::newRow("a key typed") << "jo~" << QList<int>{Qt::Key_X, -Qt::Key_X} << true;
+        QTest::newRow("a release whose press went elsewhere")
+            << "jox" << QList<int>{-Qt::Key_Return} << false;
+        // As X reports it: the key's release reads as the unshifted key once Shift is up.
+        QTest::newRow("Shift let go before the key")
+            << "jo" << QList<int>{Qt::Key_Shift, Qt::Key_Exclam, -Qt::Key_Shift, -Qt::Key_1}
+            << true;
+    }
+    // After a search for "jo", keys reach the entry: a release searches when a press of the
+    // entry's own is held, whatever the release's key reads; the text then highlights nothing.
+    void a_release_searches_after_the_entrys_own_press() {
+        QFETCH(QString, text);
+        QFETCH(QList<int>, keys);
+        QFETCH(bool, searched);
+        Harness h;
+        auto* page = open_page(h);
+        QVERIFY(page);
+        h.window().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&h.window()));
+        page->search_entry()->setFocus();
+        type_search(page, "jo");
+        const QList<int> found = selected_rows(page);
+        QVERIFY(!found.isEmpty());
+        page->search_entry()->setText(text);
+        for (int key : keys) {
+            const auto code = static_cast<Qt::Key>(std::abs(key));
+            const QString typed = code == Qt::Key_X ? "x" : code == Qt::Key_Exclam ? "!" : "";
+            QKeyEvent event(key > 0 ? QEvent::KeyPress : QEvent::KeyRelease, code, Qt::NoModifier,
+                            key > 0 ? typed : QString());
+            QApplication::sendEvent(page->search_entry(), &event);
+        }
+        QCOMPARE(selected_rows(page), searched ? QList<int>{} : found);
     }
 
     // Search "jo", press "Export All N Highlighted", type a path in the chooser and press

@@ -54,6 +54,8 @@ public:
     RecordTableModel* model() const { return m_model; }
     QPushButton* back_button() const { return m_back; }
     QPushButton* save_button() const { return m_save; }
+    // After a save in which records failed: how many were saved, of how many, and failed.
+    QLabel* save_outcome_label() const { return m_save_outcome; }
     // The detail dialog opened last, while it exists.
     Query* dialog() const;
 
@@ -86,6 +88,7 @@ private:
     RecordTableModel* m_model = nullptr;
     QPushButton* m_back = nullptr;
     QPushButton* m_save = nullptr;
+    QLabel* m_save_outcome = nullptr;
     QPointer<Query> m_dialog;
 };
 

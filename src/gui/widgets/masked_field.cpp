@@ -37,12 +37,6 @@ void MaskedField::keyPressEvent(QKeyEvent* event) {
     TextBox::keyPressEvent(event);
 }
 
-void MaskedField::focusOutEvent(QFocusEvent* event) {
-    TextBox::focusOutEvent(event);
-    if (leaves_field(this, event))
-        validation();
-}
-
 void MaskedField::on_change_without_key() {
     set_flag(m_rules.well_formed(content().toStdU32String()));
 }
@@ -78,7 +72,7 @@ void MaskedField::char_limit() {
         m_flags->report();
 }
 
-bool MaskedField::validation() {
+bool MaskedField::validation_of_kind() {
     return m_flags && m_flags->validation(m_rules.kind, this, content().isEmpty());
 }
 

@@ -47,14 +47,14 @@ protected:
     // The release rule on the content as it is: sets the field's flag, and reports the flags
     // when the kind's rule does.
     void char_limit();
-    // The focus-out check: shows the field's error box when the content is not empty and the
-    // flag is false; returns whether the flag holds.
-    bool validation();
+    // The focus-out check, which each kind of field runs under its own name when the focus
+    // leaves it: shows the field's error box when the content is not empty and the flag is
+    // false; returns whether the flag holds.
+    bool validation_of_kind();
 
     // The press rule runs here, before Qt sees the key; the release rule after Qt handled it.
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
     double lines_high() const override { return 1.45; }
     // Content pasted, dropped or deleted without a key: the flag is the check of it, no rule.
     void on_change_without_key() override;

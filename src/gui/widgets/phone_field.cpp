@@ -13,4 +13,10 @@ constexpr MaskRules kPhoneRules{FieldKind::PhoneNumber, phone_well_formed, phone
 PhoneField::PhoneField(FormFlags& flags, QWidget* parent)
     : MaskedField(kPhoneRules, flags, parent) {}
 
+void PhoneField::focusOutEvent(QFocusEvent* event) {
+    MaskedField::focusOutEvent(event);
+    if (leaves_field(this, event))
+        phone_validation();
+}
+
 } // namespace qm::gui

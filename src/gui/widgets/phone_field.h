@@ -17,6 +17,12 @@ public:
     // The phone press rule once without a key: sets flag "phone_number" and returns it; an
     // editable field may get separators added.
     bool phone_format() { return format(); }
+    // The focus-out check: the phone error box when the content is not empty and flag
+    // "phone_number" is false; returns whether the flag holds.
+    bool phone_validation() { return validation_of_kind(); }
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
 };
 
 } // namespace qm::gui

@@ -16,6 +16,12 @@ public:
     // The SSN press rule once without a key: sets flag "ssn" and returns it; an editable field
     // may get a hyphen appended.
     bool ssn_format() { return format(); }
+    // The focus-out check: the SSN error box when the content is not empty and flag
+    // "ssn" is false; returns whether the flag holds.
+    bool ssn_validation() { return validation_of_kind(); }
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
 };
 
 } // namespace qm::gui

@@ -27,7 +27,9 @@ namespace {
 class NoDialogs : public Dialogs {
 public:
     void show_error(QWidget*, const QString&, const QString&) override {}
-    ChooserResult save_record_file(QWidget*) override { return ChooserResult::cancelled(); }
+    ChooserResult save_record_file(QWidget*, const QString&) override {
+        return ChooserResult::cancelled();
+    }
     ChooserResult open_record_file(QWidget*, const QString&, const QString&) override {
         return ChooserResult::cancelled();
     }
@@ -79,7 +81,7 @@ void type_one_key(QWidget* field) {
 void ssn_field_key(benchmark::State& state) {
     NoDialogs dialogs;
     QWidget window;
-    FormFlags flags(dialogs, &window);
+    FormFlags flags(error_boxes(dialogs), &window);
     SsnField field(flags, &window);
     field.set_content(QString(state.range(0), QLatin1Char('1')));
     window.show();
@@ -91,7 +93,7 @@ void ssn_field_key(benchmark::State& state) {
 void email_field_key(benchmark::State& state) {
     NoDialogs dialogs;
     QWidget window;
-    FormFlags flags(dialogs, &window);
+    FormFlags flags(error_boxes(dialogs), &window);
     EmailField field(flags, &window);
     field.set_content(QString::fromStdU32String(address(length(state))));
     window.show();

@@ -44,7 +44,9 @@ class FixedDialogs : public Dialogs {
 public:
     QString path;
     void show_error(QWidget*, const QString&, const QString&) override {}
-    ChooserResult save_record_file(QWidget*) override { return ChooserResult::cancelled(); }
+    ChooserResult save_record_file(QWidget*, const QString&) override {
+        return ChooserResult::cancelled();
+    }
     ChooserResult open_record_file(QWidget*, const QString&, const QString&) override {
         return ChooserResult::chosen(path);
     }

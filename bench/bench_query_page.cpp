@@ -70,7 +70,9 @@ constexpr std::string_view kInsert =
 class QuietDialogs : public Dialogs {
 public:
     void show_error(QWidget*, const QString&, const QString&) override {}
-    ChooserResult save_record_file(QWidget*) override { return ChooserResult::cancelled(); }
+    ChooserResult save_record_file(QWidget*, const QString&) override {
+        return ChooserResult::cancelled();
+    }
     ChooserResult open_record_file(QWidget*, const QString&, const QString&) override {
         return ChooserResult::cancelled();
     }

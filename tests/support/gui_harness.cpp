@@ -55,8 +55,10 @@ void RecordingDialogs::show_error(QWidget* parent, const QString& title, const Q
     open_and_dismiss(box);
 }
 
-gui::ChooserResult RecordingDialogs::save_record_file(QWidget* parent) {
+gui::ChooserResult RecordingDialogs::save_record_file(QWidget* parent,
+                                                      const QString& start_folder) {
     open_chooser(parent, QString());
+    save_folders.push_back(start_folder);
     if (save_answers.empty())
         return gui::ChooserResult::cancelled();
     auto answer = save_answers.front();

@@ -32,13 +32,14 @@ public:
     std::vector<Box> errors;
     std::deque<gui::ChooserResult> save_answers;
     std::deque<gui::ChooserResult> open_answers;
+    std::vector<QString> save_folders;
     std::vector<QString> open_titles;
     std::vector<QString> open_folders;
     std::optional<AdminCredentials> admin_answer;
     int admin_asked = 0;
 
     void show_error(QWidget*, const QString& title, const QString& text) override;
-    gui::ChooserResult save_record_file(QWidget*) override;
+    gui::ChooserResult save_record_file(QWidget*, const QString& start_folder) override;
     gui::ChooserResult open_record_file(QWidget*, const QString& title,
                                         const QString& start_folder) override;
     std::optional<AdminCredentials> ask_admin_credentials(QWidget*) override;

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -31,12 +32,8 @@ public:
     // A modal error box with an error icon and one OK button.
     virtual void show_error(QWidget* parent, const QString& title, const QString& text) = 0;
 
-    // The save chooser for record files ("Binary", "*.dat"). The real one starts in the folder
-    // of the last export, else the home folder.
-    virtual ChooserResult save_record_file(QWidget* parent) = 0;
-    // A file chosen in the save chooser has been written. The real dialogs remember its folder
-    // as that of the last export; a choice that wrote nothing is not remembered.
-    virtual void record_file_written(const QString&) {}
+    // The save chooser for record files ("Binary", "*.dat"), starting in `start_folder`.
+    virtual ChooserResult save_record_file(QWidget* parent, const QString& start_folder) = 0;
 
     // The open chooser for record files, titled and starting where the caller says.
     virtual ChooserResult open_record_file(QWidget* parent, const QString& title,
@@ -45,5 +42,13 @@ public:
     // Asks for the administrator's initial password (twice) and e-mail address.
     virtual std::optional<AdminCredentials> ask_admin_credentials(QWidget* parent) = 0;
 };
+
+// The error boxes of `dialogs` as a callable (a form's fields show theirs through one); the
+// dialogs must outlive it.
+inline std::function<void(QWidget*, const QString&, const QString&)> error_boxes(Dialogs& dialogs) {
+    return [&dialogs](QWidget* parent, const QString& title, const QString& text) {
+        dialogs.show_error(parent, title, text);
+    };
+}
 
 } // namespace qm::gui

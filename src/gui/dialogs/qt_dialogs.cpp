@@ -1,13 +1,11 @@
 #include "gui/dialogs/qt_dialogs.h"
 
 #include "core/unique_fd.h"
-#include "gui/files/user_state.h"
 #include "gui/shell/style.h"
 #include "gui/widgets/line_entry.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -87,13 +85,9 @@ void QtDialogs::show_error(QWidget* parent, const QString& title, const QString&
     box.exec();
 }
 
-ChooserResult QtDialogs::save_record_file(QWidget* parent) {
-    // It starts where the user last exported to, else in the home folder.
-    QString start = user_state::last_export_folder();
-    if (start.isEmpty())
-        start = QDir::homePath();
+ChooserResult QtDialogs::save_record_file(QWidget* parent, const QString& start_folder) {
     ChooserResult result = run_chooser([&] {
-        QFileDialog dialog(parent, QString(), start, kRecordFilter);
+        QFileDialog dialog(parent, QString(), start_folder, kRecordFilter);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("dat"));
         return answer_of(dialog);
@@ -102,10 +96,6 @@ ChooserResult QtDialogs::save_record_file(QWidget* parent) {
     if (result.kind == ChooserResult::Kind::Chosen)
         result.path = with_record_suffix(result.path);
     return result;
-}
-
-void QtDialogs::record_file_written(const QString& path) {
-    user_state::remember_export_folder(QFileInfo(path).absolutePath());
 }
 
 ChooserResult QtDialogs::open_record_file(QWidget* parent, const QString& title,

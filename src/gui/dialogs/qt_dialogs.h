@@ -11,8 +11,7 @@ namespace qm::gui {
 class QtDialogs : public Dialogs {
 public:
     void show_error(QWidget* parent, const QString& title, const QString& text) override;
-    ChooserResult save_record_file(QWidget* parent) override;
-    void record_file_written(const QString& path) override;
+    ChooserResult save_record_file(QWidget* parent, const QString& start_folder) override;
     ChooserResult open_record_file(QWidget* parent, const QString& title,
                                    const QString& start_folder) override;
     std::optional<AdminCredentials> ask_admin_credentials(QWidget* parent) override;

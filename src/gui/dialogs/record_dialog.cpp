@@ -1,5 +1,6 @@
 #include "gui/dialogs/record_dialog.h"
 
+#include "gui/dialogs/dialogs.h"
 #include "gui/shell/main_window.h"
 #include "gui/shell/style.h"
 #include "gui/shell/window_bindings.h"
@@ -86,7 +87,7 @@ void Query::bind_change_check() {
 }
 
 void Query::build_value_rows() {
-    m_flags = new FormFlags(*m_window.context().dialogs, this);
+    m_flags = new FormFlags(error_boxes(*m_window.context().dialogs), this);
     QGridLayout* grid = grid_of(m_content);
     const EmployeeRecord& shown = record();
     int row = 1;

@@ -4,8 +4,11 @@
 #include "core/record_file.h"
 #include "core/utf8.h"
 #include "gui/dialogs/dialogs.h"
+#include "gui/files/user_state.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <optional>
 #include <string>
@@ -17,9 +20,13 @@ namespace {
 constexpr std::string_view kWritten = "Exported file successfully";
 constexpr std::string_view kFailed = "Could Not Save File. Try Again.";
 
-// The path named in the save chooser, or nothing when it was cancelled or failed.
+// The path named in the save chooser, or nothing when it was cancelled or failed. The chooser
+// starts where the user last exported to, else in the home folder.
 std::optional<QString> save_location(QWidget* parent, Dialogs& dialogs) {
-    const ChooserResult answer = dialogs.save_record_file(parent);
+    QString start = user_state::last_export_folder();
+    if (start.isEmpty())
+        start = QDir::homePath();
+    const ChooserResult answer = dialogs.save_record_file(parent, start);
     if (answer.kind != ChooserResult::Kind::Chosen || answer.path.isEmpty())
         return std::nullopt;
     return answer.path;
@@ -65,7 +72,8 @@ bool export_file(QWidget* parent, Dialogs& dialogs, const RowSubset& rows) {
         trace({kFailed});
         return false;
     }
-    dialogs.record_file_written(*path);
+    // Only a choice that wrote the file is remembered.
+    user_state::remember_export_folder(QFileInfo(*path).absolutePath());
     trace({kWritten});
     return true;
 }

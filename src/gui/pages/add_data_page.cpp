@@ -1,6 +1,7 @@
 #include "gui/pages/add_data_page.h"
 
 #include "core/console.h"
+#include "gui/dialogs/dialogs.h"
 #include "gui/shell/footer_bar.h"
 #include "gui/shell/nav_bar.h"
 #include "gui/shell/navigation.h"
@@ -77,7 +78,7 @@ void AddData::build_frames() {
 }
 
 void AddData::build_flags() {
-    m_flags = new FormFlags(*context().dialogs, this);
+    m_flags = new FormFlags(error_boxes(*context().dialogs), this);
     m_flags->set_report([](const FormatFlags& flags) { trace({flags_line(flags)}); });
 }
 

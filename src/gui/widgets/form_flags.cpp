@@ -1,7 +1,5 @@
 #include "gui/widgets/form_flags.h"
 
-#include "gui/dialogs/dialogs.h"
-
 #include <QFocusEvent>
 #include <QWidget>
 
@@ -30,7 +28,8 @@ bool leaves_field(const QWidget* field, const QFocusEvent* event) {
            event->reason() != Qt::PopupFocusReason && field->isVisible();
 }
 
-FormFlags::FormFlags(Dialogs& dialogs, QObject* parent) : QObject(parent), m_dialogs(dialogs) {}
+FormFlags::FormFlags(ShowError show_error, QObject* parent)
+    : QObject(parent), m_show_error(std::move(show_error)) {}
 
 bool FormFlags::value(FieldKind kind) const {
     switch (kind) {
@@ -67,7 +66,7 @@ bool FormFlags::validation(FieldKind kind, QWidget* field, bool empty) const {
     const bool flag = value(kind);
     if (!empty && !flag) {
         const FormatErrorText box = format_error_text(kind);
-        m_dialogs.show_error(field->window(), box.title, box.text);
+        m_show_error(field->window(), box.title, box.text);
     }
     return flag;
 }

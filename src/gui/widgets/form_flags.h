@@ -14,8 +14,6 @@ class QWidget;
 
 namespace qm::gui {
 
-class Dialogs;
-
 // Which of the three checked fields a widget is.
 enum class FieldKind { Ssn, PhoneNumber, Email };
 
@@ -35,8 +33,12 @@ bool leaves_field(const QWidget* field, const QFocusEvent* event);
 class FormFlags : public QObject {
     Q_OBJECT
 public:
-    // Error boxes of the form's fields go through `dialogs`, which must outlive the form.
-    FormFlags(Dialogs& dialogs, QObject* parent);
+    // Shows an error box with `title` and `text` over `window` and waits for it to close.
+    using ShowError =
+        std::function<void(QWidget* window, const QString& title, const QString& text)>;
+
+    // Error boxes of the form's fields are shown through `show_error`.
+    FormFlags(ShowError show_error, QObject* parent);
 
     const FormatFlags& format_bool() const { return m_flags; }
     bool value(FieldKind kind) const;
@@ -55,7 +57,7 @@ public:
     bool validation(FieldKind kind, QWidget* field, bool empty) const;
 
 private:
-    Dialogs& m_dialogs;
+    ShowError m_show_error;
     FormatFlags m_flags;
     Report m_report;
 };

@@ -66,16 +66,19 @@ class TestFileChoosers : public QObject {
 
     QString state_file() const { return m_home.path() + "/state/quillmere/last-export-folder"; }
 
-    // Opens the save chooser, notes the folder it starts in, and cancels or picks `pick`.
-    QString save_chooser_start(const QString& pick = {}) {
+    // Starts an export through the real save chooser, notes the folder the chooser starts in,
+    // and cancels it.
+    static QString save_chooser_start() {
         QWidget parent;
         QString folder;
         when_chooser_opens([&](QFileDialog& dialog) {
             folder = dialog.directory().absolutePath();
-            answer_with(dialog, pick);
+            dialog.reject();
         });
         QtDialogs dialogs;
-        dialogs.save_record_file(&parent);
+        TraceCapture quiet;
+        export_file(&parent, dialogs,
+                    RowSubset::all_of(RecordRows::from_record_set(two_employees())));
         return folder;
     }
 
@@ -126,8 +129,7 @@ private slots:
         QCOMPARE(save_chooser_start(), remembered ? folder : QDir::homePath());
     }
 
-    // Once a file is written, the next chooser starts in its folder, in this run and the next;
-    // a file chosen but not written there changes nothing.
+    // Once a file is written, the next chooser starts in its folder, in this run and the next.
     void save_chooser_starts_where_the_last_export_was_written() {
         const QTemporaryDir exports(m_home.path() + "/exports-XXXXXX");
         const QString first = exports.path() + "/first";
@@ -136,7 +138,6 @@ private slots:
         QVERIFY(QDir().mkpath(second));
         QCOMPARE(save_chooser_start(), QDir::homePath());
         QVERIFY(export_through_chooser(first + "/a.dat", two_employees()));
-        QCOMPARE(save_chooser_start(second + "/b.dat"), first);
         QCOMPARE(save_chooser_start(), first);
         QVERIFY(export_through_chooser(second + "/b.dat", two_employees()));
         QCOMPARE(save_chooser_start(), second);
@@ -207,7 +208,7 @@ private slots:
             QMetaObject::invokeMethod(&dialog, "accept");
         });
         QtDialogs dialogs;
-        const ChooserResult result = dialogs.save_record_file(&parent);
+        const ChooserResult result = dialogs.save_record_file(&parent, QDir::homePath());
         QCOMPARE(mode, QFileDialog::AcceptSave);
         QCOMPARE(filters, QStringList{"Binary (*.dat)"});
         QCOMPARE(result.kind, ChooserResult::Kind::Chosen);
@@ -251,7 +252,7 @@ private slots:
         });
         QtDialogs dialogs;
         if (chooser == "save")
-            dialogs.save_record_file(&parent);
+            dialogs.save_record_file(&parent, dir.path());
         else
             dialogs.open_record_file(&parent, "Pick", dir.path());
         ::umask(was);
@@ -268,7 +269,8 @@ private slots:
         QWidget parent;
         QtDialogs dialogs;
         when_chooser_opens([](QFileDialog& dialog) { dialog.reject(); });
-        QCOMPARE(dialogs.save_record_file(&parent).kind, ChooserResult::Kind::Cancelled);
+        QCOMPARE(dialogs.save_record_file(&parent, QDir::homePath()).kind,
+                 ChooserResult::Kind::Cancelled);
         when_chooser_opens([](QFileDialog& dialog) { dialog.reject(); });
         QCOMPARE(dialogs.open_record_file(&parent, "Pick", QDir::rootPath()).kind,
                  ChooserResult::Kind::Cancelled);

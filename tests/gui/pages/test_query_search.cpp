@@ -51,7 +51,7 @@ class ReturnInChooser : public test::RecordingDialogs {
 public:
     QString path;
 
-    gui::ChooserResult save_record_file(QWidget* parent) override {
+    gui::ChooserResult save_record_file(QWidget* parent, const QString&) override {
         QFileDialog chooser(parent, QString(), QFileInfo(path).absolutePath(),
                             QStringLiteral("Binary (*.dat)"));
         chooser.setOption(QFileDialog::DontUseNativeDialog);

@@ -36,7 +36,7 @@ struct Form {
     bool active = false;
 
     Form() {
-        flags = new FormFlags(dialogs, &window);
+        flags = new FormFlags(error_boxes(dialogs), &window);
         auto* grid = new QGridLayout(&window);
         before = new QLineEdit(&window);
         ssn = new SsnField(*flags, &window);

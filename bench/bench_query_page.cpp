@@ -16,8 +16,8 @@
 #include "gui/pages/query_page.h"
 #include "gui/shell/app.h"
 #include "gui/shell/application.h"
-#include "gui/shell/main_window.h"
 #include "gui/widgets/record_table_model.h"
+#include "gui/window/main_window.h"
 #include "support/process_memory.h"
 
 #include <QKeyEvent>

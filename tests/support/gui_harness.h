@@ -7,7 +7,7 @@
 #include "gui/dialogs/dialogs.h"
 #include "gui/shell/app.h"
 #include "gui/shell/application.h"
-#include "gui/shell/main_window.h"
+#include "gui/window/main_window.h"
 #include "support/core/store_fixtures.h"
 
 #include <QAbstractButton>

@@ -1,8 +1,8 @@
 #include "gui/dialogs/qt_dialogs.h"
 
 #include "core/unique_fd.h"
-#include "gui/shell/style.h"
 #include "gui/widgets/line_entry.h"
+#include "gui/widgets/style.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

@@ -2,17 +2,17 @@
 
 #include "core/console.h"
 #include "gui/dialogs/dialogs.h"
-#include "gui/shell/footer_bar.h"
-#include "gui/shell/nav_bar.h"
-#include "gui/shell/navigation.h"
-#include "gui/shell/style.h"
-#include "gui/shell/window_bindings.h"
 #include "gui/widgets/email_field.h"
 #include "gui/widgets/form_flags.h"
 #include "gui/widgets/line_entry.h"
 #include "gui/widgets/phone_field.h"
 #include "gui/widgets/ssn_field.h"
+#include "gui/widgets/style.h"
 #include "gui/widgets/text_box.h"
+#include "gui/widgets/window_bindings.h"
+#include "gui/window/footer_bar.h"
+#include "gui/window/nav_bar.h"
+#include "gui/window/navigation.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

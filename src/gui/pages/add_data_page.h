@@ -4,8 +4,8 @@
 // SSN, e-mail and phone fields are well formed.
 
 #include "core/field_masks.h"
-#include "gui/shell/page.h"
 #include "gui/widgets/employee_inputs.h"
+#include "gui/window/page.h"
 
 class QFrame;
 class QLineEdit;

@@ -1,9 +1,9 @@
 #include "gui/pages/home_page.h"
 
-#include "gui/shell/footer_bar.h"
-#include "gui/shell/nav_bar.h"
-#include "gui/shell/navigation.h"
-#include "gui/shell/style.h"
+#include "gui/widgets/style.h"
+#include "gui/window/footer_bar.h"
+#include "gui/window/nav_bar.h"
+#include "gui/window/navigation.h"
 
 #include <QPushButton>
 

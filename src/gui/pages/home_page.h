@@ -2,7 +2,7 @@
 
 // The home menu: the three working pages are reached from here.
 
-#include "gui/shell/page.h"
+#include "gui/window/page.h"
 
 class QFrame;
 class QPushButton;

@@ -4,7 +4,7 @@
 // to the store under their own identifiers.
 
 #include "core/record_rows.h"
-#include "gui/shell/page.h"
+#include "gui/window/page.h"
 
 #include <QPointer>
 

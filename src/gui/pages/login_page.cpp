@@ -2,10 +2,10 @@
 
 #include "core/console.h"
 #include "core/database.h"
-#include "gui/shell/footer_bar.h"
-#include "gui/shell/navigation.h"
-#include "gui/shell/style.h"
 #include "gui/widgets/line_entry.h"
+#include "gui/widgets/style.h"
+#include "gui/window/footer_bar.h"
+#include "gui/window/navigation.h"
 
 #include <QFontMetrics>
 #include <QLabel>

@@ -2,7 +2,7 @@
 
 // The login page: makes sure the store is ready, and signs an employee in.
 
-#include "gui/shell/page.h"
+#include "gui/window/page.h"
 
 class QFrame;
 class QLineEdit;

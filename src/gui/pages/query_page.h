@@ -5,8 +5,8 @@
 
 #include "core/record_rows.h"
 #include "core/row_subset.h"
-#include "gui/shell/page.h"
 #include "gui/widgets/line_entry.h"
+#include "gui/window/page.h"
 
 #include <QPointer>
 

@@ -8,11 +8,12 @@
 #include "gui/pages/login_page.h"
 #include "gui/shell/application.h"
 #include "gui/shell/display_check.h"
-#include "gui/shell/main_window.h"
-#include "gui/shell/quit_on_signals.h"
+#include "gui/shell/page_builder.h"
 #include "gui/shell/start_refusal.h"
-#include "gui/shell/style.h"
-#include "gui/shell/window_bindings.h"
+#include "gui/widgets/style.h"
+#include "gui/widgets/window_bindings.h"
+#include "gui/window/main_window.h"
+#include "gui/window/quit_on_signals.h"
 
 #include <QDir>
 #include <QGridLayout>
@@ -28,6 +29,7 @@ namespace qm::gui {
 
 App::App(MainWindow& window) {
     trace({"app", std::filesystem::absolute(__FILE__).string()});
+    window.set_page_builder(&build_page);
     new Login(window, true);
     QGridLayout* grid = window.grid();
     grid->setRowStretch(1, 1);

@@ -1,8 +1,8 @@
 #include "gui/shell/application.h"
 
 #include "core/console.h"
-#include "gui/shell/style.h"
-#include "gui/shell/window_bindings.h"
+#include "gui/widgets/style.h"
+#include "gui/widgets/window_bindings.h"
 
 #include <QIcon>
 #include <QPointer>

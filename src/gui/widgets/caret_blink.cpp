@@ -1,6 +1,6 @@
 #include "gui/widgets/caret_blink.h"
 
-#include "gui/shell/style.h"
+#include "gui/widgets/style.h"
 
 #include <QEvent>
 #include <QGuiApplication>

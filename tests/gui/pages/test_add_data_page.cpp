@@ -9,13 +9,13 @@
 #include "gui/pages/add_data_page.h"
 #include "gui/pages/home_page.h"
 #include "gui/pages/login_page.h"
-#include "gui/shell/style.h"
-#include "gui/shell/window_bindings.h"
 #include "gui/widgets/email_field.h"
 #include "gui/widgets/line_entry.h"
 #include "gui/widgets/phone_field.h"
 #include "gui/widgets/ssn_field.h"
+#include "gui/widgets/style.h"
 #include "gui/widgets/text_box.h"
+#include "gui/widgets/window_bindings.h"
 
 #include <QClipboard>
 #include <QDir>

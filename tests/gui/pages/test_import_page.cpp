@@ -5,10 +5,10 @@
 #include "support/record_fixtures.h"
 
 #include "core/record_file.h"
-#include "gui/dialogs/record_dialog.h"
 #include "gui/pages/import_data_page.h"
-#include "gui/widgets/path_label.h"
+#include "gui/pages/record_dialog.h"
 #include "gui/widgets/line_entry.h"
+#include "gui/widgets/path_label.h"
 #include "gui/widgets/preview_view.h"
 #include "gui/widgets/record_table_model.h"
 

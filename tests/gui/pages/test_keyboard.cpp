@@ -8,12 +8,12 @@
 #include "support/key_typing.h"
 #include "support/list_page_fixtures.h"
 
-#include "gui/dialogs/record_dialog.h"
 #include "gui/pages/add_data_page.h"
 #include "gui/pages/home_page.h"
 #include "gui/pages/import_data_page.h"
 #include "gui/pages/login_page.h"
 #include "gui/pages/query_page.h"
+#include "gui/pages/record_dialog.h"
 #include "gui/widgets/highlight_selection.h"
 #include "gui/widgets/line_entry.h"
 #include "gui/widgets/phone_field.h"

@@ -7,10 +7,10 @@
 #include "support/record_fixtures.h"
 
 #include "core/record_file.h"
-#include "gui/dialogs/record_dialog.h"
 #include "gui/pages/home_page.h"
 #include "gui/pages/import_data_page.h"
 #include "gui/pages/query_page.h"
+#include "gui/pages/record_dialog.h"
 #include "gui/widgets/highlight_selection.h"
 #include "gui/widgets/preview_view.h"
 #include "gui/widgets/record_table_model.h"

@@ -5,10 +5,10 @@
 #include "support/list_page_fixtures.h"
 
 #include "core/search.h"
-#include "gui/dialogs/record_dialog.h"
 #include "gui/files/installation.h"
 #include "gui/pages/home_page.h"
 #include "gui/pages/query_page.h"
+#include "gui/pages/record_dialog.h"
 #include "gui/widgets/highlight_selection.h"
 #include "gui/widgets/record_table_model.h"
 #include "gui/widgets/record_view.h"

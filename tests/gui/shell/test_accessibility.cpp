@@ -6,10 +6,10 @@
 #include "support/import_page_fixtures.h"
 #include "support/list_page_fixtures.h"
 
-#include "gui/dialogs/record_dialog.h"
 #include "gui/pages/add_data_page.h"
 #include "gui/pages/login_page.h"
 #include "gui/pages/query_page.h"
+#include "gui/pages/record_dialog.h"
 #include "gui/widgets/email_field.h"
 #include "gui/widgets/highlight_selection.h"
 #include "gui/widgets/line_entry.h"

@@ -4,7 +4,7 @@
 #include "support/gui_harness.h"
 #include "support/list_page_fixtures.h"
 
-#include "gui/dialogs/record_dialog.h"
+#include "gui/pages/record_dialog.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -18,7 +18,9 @@ class TestWindowIdentity : public QObject {
     Q_OBJECT
 
 private slots:
-    void desktop_file_name() { QCOMPARE(QGuiApplication::desktopFileName(), QString("org.quillmere.quillmere")); }
+    void desktop_file_name() {
+        QCOMPARE(QGuiApplication::desktopFileName(), QString("org.quillmere.quillmere"));
+    }
 
     void windows_carry_the_program_icon_data() {
         QTest::addColumn<int>("size");

@@ -4,13 +4,13 @@
 #include "support/gui_harness.h"
 #include "support/key_typing.h"
 
-#include "gui/shell/window_bindings.h"
 #include "gui/widgets/email_field.h"
 #include "gui/widgets/form_flags.h"
 #include "gui/widgets/masked_field.h"
 #include "gui/widgets/phone_field.h"
 #include "gui/widgets/ssn_field.h"
 #include "gui/widgets/text_box.h"
+#include "gui/widgets/window_bindings.h"
 
 #include <QClipboard>
 #include <QGridLayout>

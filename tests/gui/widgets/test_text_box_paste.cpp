@@ -6,8 +6,8 @@
 #include "support/list_page_fixtures.h"
 #include "support/x_server.h"
 
-#include "gui/dialogs/record_dialog.h"
 #include "gui/pages/add_data_page.h"
+#include "gui/pages/record_dialog.h"
 #include "gui/widgets/employee_inputs.h"
 #include "gui/widgets/line_entry.h"
 #include "gui/widgets/phone_field.h"

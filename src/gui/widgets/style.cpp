@@ -1,4 +1,4 @@
-#include "gui/shell/style.h"
+#include "gui/widgets/style.h"
 
 #include <QApplication>
 #include <QLabel>

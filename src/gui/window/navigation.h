@@ -1,12 +1,16 @@
 #pragma once
 
-// Page switching: each clears the main window, then builds the named page on it.
+// Page switching: each clears the main window, then asks it for the named page, which the
+// program's shell builds (MainWindow::set_page_builder), so that no page includes another.
 
 #include "core/employee_record.h"
 
 namespace qm::gui {
 
 class MainWindow;
+
+// The pages of the program.
+enum class PageName { Login, Home, AddData, Query, Import };
 
 // The login page, without a sign-in record. Returns false when its store could not be opened
 // (the failure abandons the page and leaves the window empty).

@@ -1,15 +1,15 @@
-#include "gui/dialogs/record_dialog.h"
+#include "gui/pages/record_dialog.h"
 
 #include "gui/dialogs/dialogs.h"
-#include "gui/shell/main_window.h"
-#include "gui/shell/style.h"
-#include "gui/shell/window_bindings.h"
 #include "gui/widgets/email_field.h"
 #include "gui/widgets/form_flags.h"
 #include "gui/widgets/line_entry.h"
 #include "gui/widgets/phone_field.h"
 #include "gui/widgets/ssn_field.h"
+#include "gui/widgets/style.h"
 #include "gui/widgets/text_box.h"
+#include "gui/widgets/window_bindings.h"
+#include "gui/window/main_window.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

@@ -1,5 +1,6 @@
-#include "gui/shell/window_bindings.h"
+#include "gui/widgets/window_bindings.h"
 
+#include <QKeyEvent>
 #include <QWidget>
 
 namespace qm::gui {
@@ -41,6 +42,13 @@ void WindowBindings::run(QEvent* event) {
 bool WindowBindings::is_bindable(QEvent::Type type) {
     return type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::FocusIn ||
            type == QEvent::FocusOut;
+}
+
+std::optional<bool> control_tab_direction(const QKeyEvent* event) {
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (!tab || !(event->modifiers() & Qt::ControlModifier))
+        return std::nullopt;
+    return !(event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier));
 }
 
 } // namespace qm::gui

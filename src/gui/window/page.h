@@ -3,8 +3,8 @@
 // What every page is made from: the main window and the sign-in record.
 
 #include "core/employee_record.h"
-#include "gui/shell/app_context.h"
-#include "gui/shell/main_window.h"
+#include "gui/window/app_context.h"
+#include "gui/window/main_window.h"
 
 #include <QObject>
 

@@ -1,7 +1,7 @@
-#include "gui/shell/footer_bar.h"
+#include "gui/window/footer_bar.h"
 
-#include "gui/shell/main_window.h"
-#include "gui/shell/style.h"
+#include "gui/widgets/style.h"
+#include "gui/window/main_window.h"
 
 #include <QLabel>
 

@@ -1,13 +1,15 @@
 #pragma once
 
-// Handlers bound on a whole window.
+// Handlers bound on a whole window, and the keys every window answers alike.
 
 #include <QEvent>
 #include <QObject>
 
 #include <functional>
 #include <map>
+#include <optional>
 
+class QKeyEvent;
 class QWidget;
 
 namespace qm::gui {
@@ -34,5 +36,10 @@ private:
     explicit WindowBindings(QWidget* window);
     std::map<QEvent::Type, Handler> m_handlers;
 };
+
+// Ctrl+Tab moves the focus on (true) and Ctrl+Shift+Tab back (false) in every window of the
+// program, as Tab does where Tab is not a character; nullopt for any other key. A key the
+// focused input does not take goes up to its window, which moves the focus.
+std::optional<bool> control_tab_direction(const QKeyEvent* event);
 
 } // namespace qm::gui

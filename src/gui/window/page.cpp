@@ -1,4 +1,4 @@
-#include "gui/shell/page.h"
+#include "gui/window/page.h"
 
 namespace qm::gui {
 

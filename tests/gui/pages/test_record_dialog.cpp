@@ -6,9 +6,8 @@
 #include "support/key_typing.h"
 #include "support/list_page_fixtures.h"
 
-#include "gui/dialogs/record_dialog.h"
 #include "gui/pages/query_page.h"
-#include "gui/shell/style.h"
+#include "gui/pages/record_dialog.h"
 #include "gui/widgets/email_field.h"
 #include "gui/widgets/line_entry.h"
 #include "gui/widgets/masked_field.h"
@@ -16,6 +15,7 @@
 #include "gui/widgets/record_table_model.h"
 #include "gui/widgets/record_view.h"
 #include "gui/widgets/ssn_field.h"
+#include "gui/widgets/style.h"
 #include "gui/widgets/text_box.h"
 
 #include <QGridLayout>

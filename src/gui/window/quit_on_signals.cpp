@@ -1,4 +1,4 @@
-#include "gui/shell/quit_on_signals.h"
+#include "gui/window/quit_on_signals.h"
 
 #include "core/console.h"
 

@@ -1,4 +1,4 @@
-#include "gui/shell/work_progress.h"
+#include "gui/window/work_progress.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -1,8 +1,8 @@
-#include "gui/shell/nav_bar.h"
+#include "gui/window/nav_bar.h"
 
-#include "gui/shell/main_window.h"
-#include "gui/shell/navigation.h"
-#include "gui/shell/style.h"
+#include "gui/widgets/style.h"
+#include "gui/window/main_window.h"
+#include "gui/window/navigation.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "gui/shell/app_context.h"
+#include "gui/window/app_context.h"
 
 namespace qm::gui {
 

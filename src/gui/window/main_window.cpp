@@ -1,6 +1,6 @@
-#include "gui/shell/main_window.h"
+#include "gui/window/main_window.h"
 
-#include "gui/shell/window_bindings.h"
+#include "gui/widgets/window_bindings.h"
 
 #include <QAccessibleWidget>
 #include <QCursor>
@@ -19,13 +19,6 @@ bool pointer_left(const QWidget* area) {
 
 QSize size_within(QSize wanted, QSize available, QMargins frame) {
     return wanted.boundedTo(available.shrunkBy(frame)).expandedTo(QSize(1, 1));
-}
-
-std::optional<bool> control_tab_direction(const QKeyEvent* event) {
-    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
-    if (!tab || !(event->modifiers() & Qt::ControlModifier))
-        return std::nullopt;
-    return !(event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier));
 }
 
 namespace {
@@ -147,6 +140,10 @@ void MainWindow::clear() {
     for (QObject* child : m_surface->children())
         if (child != m_surface->layout())
             discard(child);
+}
+
+bool MainWindow::build_page(PageName page, const EmployeeRecord& user_info) {
+    return m_page_builder && m_page_builder(*this, page, user_info);
 }
 
 MainWindow::~MainWindow() {

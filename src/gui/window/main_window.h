@@ -2,12 +2,14 @@
 
 // The main window every page builds itself into.
 
-#include "gui/shell/app_context.h"
+#include "core/employee_record.h"
+#include "gui/window/app_context.h"
+#include "gui/window/navigation.h"
 
 #include <QSize>
 #include <QWidget>
 
-#include <optional>
+#include <functional>
 
 class QGridLayout;
 class QKeyEvent;
@@ -49,6 +51,13 @@ public:
     // window (the detail dialog included). Title, size, background and weights stay.
     void clear();
 
+    // What builds a page on the cleared window when a page asks for another (navigation.h);
+    // false when the page could not be built.
+    using PageBuilder = std::function<bool(MainWindow&, PageName, const EmployeeRecord&)>;
+    void set_page_builder(PageBuilder builder) { m_page_builder = std::move(builder); }
+    // Builds `page` through the page builder; false without one.
+    bool build_page(PageName page, const EmployeeRecord& user_info);
+
 protected:
     bool event(QEvent* event) override;
     // Ctrl+Tab and Ctrl+Shift+Tab move the focus from any input, as they do from a text box.
@@ -60,16 +69,12 @@ private:
     void unbind_page_handlers();
 
     AppContext& m_context;
+    PageBuilder m_page_builder;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_surface = nullptr;
     QSize m_wanted;
     // Until the window manager has put its frame around the window.
     bool m_frame_pending = false;
 };
-
-// Ctrl+Tab moves the focus on (true) and Ctrl+Shift+Tab back (false) in every window of the
-// program, as Tab does where Tab is not a character; nullopt for any other key. A key the
-// focused input does not take goes up to its window, which moves the focus.
-std::optional<bool> control_tab_direction(const QKeyEvent* event);
 
 } // namespace qm::gui

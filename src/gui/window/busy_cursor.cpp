@@ -1,4 +1,4 @@
-#include "gui/shell/busy_cursor.h"
+#include "gui/window/busy_cursor.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -1,6 +1,7 @@
 #include "gui/pages/import_data_page.h"
 
 #include "core/console.h"
+#include "core/import_saving.h"
 #include "core/record_file.h"
 #include "gui/dialogs/dialogs.h"
 #include "gui/pages/record_dialog.h"
@@ -46,51 +47,32 @@ bool last_value_is_shown(const RecordRows& rows, std::size_t row) {
 }
 
 // A modal count of the records stored so far and of those that failed, shown only for long
-// imports. Between records it lets the toolkit run, so that Cancel can be pressed; saving then
-// stops after that record, as it does on SIGINT or SIGTERM, long import or short.
+// imports. Brought up to date between records, it lets the toolkit run, so that Cancel can be
+// pressed; saving then stops after that record, long import or short.
 class SaveProgress {
 public:
-    SaveProgress(QWidget* parent, std::size_t total) : m_total(total) {
+    SaveProgress(QWidget* parent, std::size_t total) {
         if (total <= ImportData::kProgressThreshold)
             return;
         m_dialog = open_work_progress(parent, QStringLiteral("Import data"), total, true);
-        show();
+        show(ImportCount{total});
     }
 
-    // After each record, stored or not; false once saving is to stop.
-    bool step(bool stored) {
-        ++m_done;
-        if (stored)
-            ++m_stored;
-        else
-            ++m_failed;
+    // After each record, stored or not; false once Cancel was pressed.
+    bool step(const ImportCount& count, bool stored) {
         // A failure is shown at once: each may have waited for a locked store.
-        if (m_dialog && (!stored || m_done % ImportData::kProgressStep == 0 || m_done == m_total))
-            show();
-        if (QuitOnSignals::pending())
-            return false;
+        if (m_dialog &&
+            (!stored || count.done % ImportData::kProgressStep == 0 || count.done == count.total))
+            show(count);
         return !m_dialog || !m_dialog->wasCanceled();
     }
 
-    std::size_t failed() const { return m_failed; }
-    // How many records were stored so far, of how many, and how many failed.
-    QString summary() const {
-        QString text = QStringLiteral("Saved %1 of %2 Records").arg(m_stored).arg(m_total);
-        if (m_failed > 0)
-            text += QStringLiteral(", %1 failed").arg(m_failed);
-        return text;
-    }
-
 private:
-    void show() {
-        m_dialog->setLabelText(summary());
-        m_dialog->setValue(static_cast<int>(std::min<std::size_t>(m_done, INT_MAX)));
+    void show(const ImportCount& count) {
+        m_dialog->setLabelText(QString::fromStdString(count.summary()));
+        m_dialog->setValue(static_cast<int>(std::min<std::size_t>(count.done, INT_MAX)));
     }
 
-    std::size_t m_total;
-    std::size_t m_done = 0;
-    std::size_t m_stored = 0;
-    std::size_t m_failed = 0;
     std::unique_ptr<QProgressDialog> m_dialog;
 };
 
@@ -355,26 +337,17 @@ void ImportData::save_tree(SaveScope scope) {
     // The progress dialog still takes a press of Cancel, so the cursor says busy, not wait.
     const BusyCursor busy(Qt::BusyCursor);
     SaveProgress progress(&window(), total);
-    EmployeeRecord made;
-    for (std::size_t i = 0; i < total; ++i) {
-        const EmployeeRecord& record =
-            all ? (made = all->record(i)) : selection->at_index(i).second;
-        // A store that cannot be opened, or a record that lacks a field, stops the saving; the
-        // records before it stay stored, and the one it stopped at counts as failed.
-        auto store = open_store(context());
-        const Outcome outcome = store ? store->insert(record) : Outcome::DatabaseFailed;
-        if (!store || outcome == Outcome::MissingField) {
-            progress.step(false);
-            break;
-        }
-        store.reset();
-        trace({line, describe(record)});
-        if (!progress.step(outcome == Outcome::Done))
-            break;
-    }
+    const ImportCount saved = save_import(
+        total, [&](std::size_t i) { return all ? all->record(i) : selection->at_index(i).second; },
+        line,
+        {[this] { return open_store(context()); },
+         [&progress](const ImportCount& count, bool stored) {
+             return progress.step(count, stored);
+         },
+         &QuitOnSignals::pending});
     // Failures stay told once the progress dialog (if any) has gone.
-    m_save_outcome->setText(progress.summary());
-    m_save_outcome->setVisible(progress.failed() > 0);
+    m_save_outcome->setText(QString::fromStdString(saved.summary()));
+    m_save_outcome->setVisible(saved.failed > 0);
 }
 
 void ImportData::open_detail() {

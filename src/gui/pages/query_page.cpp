@@ -17,8 +17,8 @@
 #include "gui/window/quit_on_signals.h"
 #include "gui/window/work_progress.h"
 
-#include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,8 +26,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStyle>
-#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <filesystem>
@@ -54,46 +52,6 @@ void link_scroll_bar(QScrollBar* bar, QScrollBar* inner) {
     QObject::connect(inner, &QScrollBar::valueChanged, bar, &QScrollBar::setValue);
     QObject::connect(bar, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
 }
-
-// Draws each cell's text a few pixels below the row's top edge, so that the first row does not
-// sit against the column headings; the text stays anchored north-west, and the background,
-// selection and focus still cover the whole row, whose height the view's own delegate keeps.
-class InsetTextDelegate : public QStyledItemDelegate {
-public:
-    static constexpr int kInset = 4;
-
-    InsetTextDelegate(QAbstractItemDelegate* rows, QObject* parent)
-        : QStyledItemDelegate(parent), m_rows(rows) {}
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return m_rows->sizeHint(option, index);
-    }
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyleOptionViewItem cell = option;
-        initStyleOption(&cell, index);
-        const QWidget* view = option.widget;
-        QStyle* style = view ? view->style() : QApplication::style();
-        QStyleOptionViewItem text = cell;
-        cell.text.clear();
-        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, view);
-
-        // The text alone: nothing behind it is drawn twice, and a selected row's text keeps
-        // its highlighted colour.
-        if (text.state & QStyle::State_Selected)
-            for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-                text.palette.setBrush(group, QPalette::Text,
-                                      text.palette.brush(group, QPalette::HighlightedText));
-        text.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
-        text.backgroundBrush = QBrush();
-        text.rect.setTop(text.rect.top() + kInset);
-        style->drawControl(QStyle::CE_ItemViewItem, &text, painter, view);
-    }
-
-private:
-    QAbstractItemDelegate* m_rows;
-};
 
 QString highlighted_text(std::size_t count) {
     const QString n = count == 1 ? QStringLiteral("1") : QStringLiteral("All %1").arg(count);
@@ -227,7 +185,6 @@ void QueryData::build_table() {
     m_tree = new RecordView(kTableRows, m_results);
     m_tree->setAccessibleName(QStringLiteral("Employees"));
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_tree->setItemDelegate(new InsetTextDelegate(m_tree->itemDelegate(), m_tree));
     m_model = new RecordTableModel(std::move(*columns), {{"password", "ssn"}, true}, m_tree);
     m_tree->setModel(m_model);
     // The table keeps its natural size, centred in its cell.

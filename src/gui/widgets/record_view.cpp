@@ -2,19 +2,53 @@
 
 #include "gui/widgets/highlight_selection.h"
 
+#include <QApplication>
 #include <QInputEvent>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 namespace qm::gui {
 
 namespace {
 
-// Every row the same fixed height.
-class RowHeightDelegate : public QStyledItemDelegate {
+// Every row the same fixed height. Each cell's text is drawn a few pixels below the row's top
+// edge, so that the first row does not sit against the column headings; the text stays
+// anchored north-west, and the background, selection and focus still cover the whole row.
+class RowDelegate : public QStyledItemDelegate {
 public:
+    static constexpr int kInset = 4;
+
     using QStyledItemDelegate::QStyledItemDelegate;
+
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         return {QStyledItemDelegate::sizeHint(option, index).width(), RecordView::kRowHeight};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        const QWidget* view = option.widget;
+        QStyle* style = view ? view->style() : QApplication::style();
+        QStyleOptionViewItem text = cell;
+        cell.text.clear();
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, view);
+        draw_text_alone(text, painter, style, view);
+    }
+
+private:
+    // The text alone: nothing behind it is drawn twice, and a selected row's text keeps its
+    // highlighted colour.
+    static void draw_text_alone(QStyleOptionViewItem text, QPainter* painter, QStyle* style,
+                                const QWidget* view) {
+        if (text.state & QStyle::State_Selected)
+            for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+                text.palette.setBrush(group, QPalette::Text,
+                                      text.palette.brush(group, QPalette::HighlightedText));
+        text.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
+        text.backgroundBrush = QBrush();
+        text.rect.setTop(text.rect.top() + kInset);
+        style->drawControl(QStyle::CE_ItemViewItem, &text, painter, view);
     }
 };
 
@@ -23,7 +57,7 @@ public:
 RecordView::RecordView(int visible_rows, QWidget* parent) : RecordTreeView(visible_rows, parent) {
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setItemDelegate(new RowHeightDelegate(this));
+    setItemDelegate(new RowDelegate(this));
 }
 
 void RecordView::setModel(QAbstractItemModel* model) {

@@ -3,8 +3,8 @@
 #include "core/sample_records.h"
 #include "gui/pages/home_page.h"
 #include "gui/pages/query_page.h"
+#include "gui/widgets/employee_list_view.h"
 #include "gui/widgets/record_table_model.h"
-#include "gui/widgets/record_view.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -5,10 +5,10 @@
 #include "core/search.h"
 #include "gui/files/record_export.h"
 #include "gui/pages/record_dialog.h"
+#include "gui/widgets/employee_list_view.h"
 #include "gui/widgets/highlight_selection.h"
 #include "gui/widgets/line_entry.h"
 #include "gui/widgets/record_table_model.h"
-#include "gui/widgets/record_view.h"
 #include "gui/widgets/style.h"
 #include "gui/window/busy_cursor.h"
 #include "gui/window/footer_bar.h"
@@ -182,7 +182,7 @@ void QueryData::build_table() {
     std::optional<std::vector<std::string>> columns = table_columns();
     if (!columns)
         return;
-    m_tree = new RecordView(kTableRows, m_results);
+    m_tree = new EmployeeListView(kTableRows, m_results);
     m_tree->setAccessibleName(QStringLiteral("Employees"));
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_model = new RecordTableModel(std::move(*columns), {{"password", "ssn"}, true}, m_tree);
@@ -218,8 +218,8 @@ void QueryData::build_buttons() {
 
 void QueryData::bind_actions() {
     // The keyboard selects and opens rows as the pointer does.
-    connect(m_tree, &RecordView::selected_by_key, this, [this] { tree_select(); });
-    connect(m_tree, &RecordView::opened_by_key, this, &QueryData::open_focus_row);
+    connect(m_tree, &EmployeeListView::selected_by_key, this, [this] { tree_select(); });
+    connect(m_tree, &EmployeeListView::opened_by_key, this, &QueryData::open_focus_row);
     m_search->installEventFilter(this);
     m_tree->viewport()->installEventFilter(this);
     window().installEventFilter(this);

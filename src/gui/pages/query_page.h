@@ -28,7 +28,7 @@ namespace qm::gui {
 class NavBar;
 class Query;
 class RecordTableModel;
-class RecordView;
+class EmployeeListView;
 
 class QueryData : public Page {
     Q_OBJECT
@@ -72,7 +72,7 @@ public:
     QFrame* content_frame() const { return m_content; }
     QLineEdit* search_entry() const { return m_search; }
     QComboBox* search_field_menu() const { return m_search_field; }
-    RecordView* tree() const { return m_tree; }
+    EmployeeListView* tree() const { return m_tree; }
     RecordTableModel* model() const { return m_model; }
     QScrollBar* scroll_bar() const { return m_scroll; }
     QPushButton* delete_button() const { return m_delete; }
@@ -127,7 +127,7 @@ private:
     QFrame* m_buttons = nullptr;
     LineEntry* m_search = nullptr;
     QComboBox* m_search_field = nullptr;
-    RecordView* m_tree = nullptr;
+    EmployeeListView* m_tree = nullptr;
     RecordTableModel* m_model = nullptr;
     QScrollBar* m_scroll = nullptr;
     QPushButton* m_delete = nullptr;

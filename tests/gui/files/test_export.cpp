@@ -10,7 +10,7 @@
 #include "gui/pages/home_page.h"
 #include "gui/pages/import_data_page.h"
 #include "gui/pages/query_page.h"
-#include "gui/widgets/record_view.h"
+#include "gui/widgets/employee_list_view.h"
 
 #include <QDir>
 #include <QLineEdit>

@@ -11,10 +11,10 @@
 #include "gui/pages/import_data_page.h"
 #include "gui/pages/query_page.h"
 #include "gui/pages/record_dialog.h"
+#include "gui/widgets/employee_list_view.h"
 #include "gui/widgets/highlight_selection.h"
 #include "gui/widgets/preview_view.h"
 #include "gui/widgets/record_table_model.h"
-#include "gui/widgets/record_view.h"
 
 #include <QComboBox>
 #include <QCursor>

@@ -9,9 +9,9 @@
 #include "gui/pages/home_page.h"
 #include "gui/pages/query_page.h"
 #include "gui/pages/record_dialog.h"
+#include "gui/widgets/employee_list_view.h"
 #include "gui/widgets/highlight_selection.h"
 #include "gui/widgets/record_table_model.h"
-#include "gui/widgets/record_view.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -61,7 +61,7 @@ private slots:
         Harness h;
         auto* page = open_page(h, m_seeded);
         QVERIFY(page);
-        RecordView* tree = page->tree();
+        EmployeeListView* tree = page->tree();
         QCOMPARE(page->model()->rowCount(), 502);
         for (int row : {0, 1, 501})
             QCOMPARE(id_at(page, row), row + 1);
@@ -116,7 +116,7 @@ private slots:
         Harness h;
         auto* page = open_page(h, m_seeded);
         QVERIFY(page);
-        RecordView* tree = page->tree();
+        EmployeeListView* tree = page->tree();
         QCOMPARE(tree->viewport()->geometry().top(), tree->header()->geometry().bottom() + 1);
         QCOMPARE(tree->visualRect(page->model()->index(0, 0)).top(), 0);
         click_row(tree, 1);

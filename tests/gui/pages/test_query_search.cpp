@@ -6,9 +6,9 @@
 
 #include "core/search.h"
 #include "gui/pages/query_page.h"
+#include "gui/widgets/employee_list_view.h"
 #include "gui/widgets/highlight_selection.h"
 #include "gui/widgets/record_table_model.h"
-#include "gui/widgets/record_view.h"
 
 #include <QDir>
 #include <QFileDialog>

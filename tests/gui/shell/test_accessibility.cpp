@@ -11,10 +11,10 @@
 #include "gui/pages/query_page.h"
 #include "gui/pages/record_dialog.h"
 #include "gui/widgets/email_field.h"
+#include "gui/widgets/employee_list_view.h"
 #include "gui/widgets/highlight_selection.h"
 #include "gui/widgets/line_entry.h"
 #include "gui/widgets/phone_field.h"
-#include "gui/widgets/record_view.h"
 #include "gui/widgets/ssn_field.h"
 #include "gui/widgets/text_box.h"
 

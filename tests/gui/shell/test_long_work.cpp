@@ -10,9 +10,9 @@
 #include "gui/pages/home_page.h"
 #include "gui/pages/import_data_page.h"
 #include "gui/pages/query_page.h"
+#include "gui/widgets/employee_list_view.h"
 #include "gui/widgets/highlight_selection.h"
 #include "gui/widgets/record_table_model.h"
-#include "gui/widgets/record_view.h"
 
 #include <QApplication>
 #include <QCursor>

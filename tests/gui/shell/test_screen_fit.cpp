@@ -12,10 +12,10 @@
 #include "gui/pages/import_data_page.h"
 #include "gui/pages/query_page.h"
 #include "gui/widgets/email_field.h"
+#include "gui/widgets/employee_list_view.h"
 #include "gui/widgets/line_entry.h"
 #include "gui/widgets/path_label.h"
 #include "gui/widgets/phone_field.h"
-#include "gui/widgets/record_view.h"
 #include "gui/widgets/ssn_field.h"
 #include "gui/widgets/text_box.h"
 
@@ -226,7 +226,7 @@ private slots:
         Harness h;
         QueryData* page = test::list::open_page(h);
         QVERIFY(page);
-        RecordView* tree = page->tree();
+        EmployeeListView* tree = page->tree();
         const bool narrow = tree->viewport()->width() < tree->header()->length();
         QCOMPARE(tree->horizontalScrollBar()->isVisible(), narrow);
         if (!narrow)

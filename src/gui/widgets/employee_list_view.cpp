@@ -1,4 +1,4 @@
-#include "gui/widgets/record_view.h"
+#include "gui/widgets/employee_list_view.h"
 
 #include "gui/widgets/highlight_selection.h"
 
@@ -21,7 +21,7 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), RecordView::kRowHeight};
+        return {QStyledItemDelegate::sizeHint(option, index).width(), EmployeeListView::kRowHeight};
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -54,13 +54,14 @@ private:
 
 } // namespace
 
-RecordView::RecordView(int visible_rows, QWidget* parent) : RecordTreeView(visible_rows, parent) {
+EmployeeListView::EmployeeListView(int visible_rows, QWidget* parent)
+    : RecordTreeView(visible_rows, parent) {
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setItemDelegate(new RowDelegate(this));
 }
 
-void RecordView::setModel(QAbstractItemModel* model) {
+void EmployeeListView::setModel(QAbstractItemModel* model) {
     QTreeView::setModel(model);
     QItemSelectionModel* plain = selectionModel();
     m_highlight = model ? new HighlightSelection(model, this) : nullptr;
@@ -71,8 +72,8 @@ void RecordView::setModel(QAbstractItemModel* model) {
                 qOverload<>(&QWidget::update));
 }
 
-void RecordView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
-                         const QModelIndex& index) const {
+void EmployeeListView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) const {
     if (!m_highlight || !m_highlight->is_highlighted(index.row())) {
         QTreeView::drawRow(painter, option, index);
         return;
@@ -83,8 +84,8 @@ void RecordView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
     QTreeView::drawRow(painter, selected, index);
 }
 
-QItemSelectionModel::SelectionFlags RecordView::selectionCommand(const QModelIndex& index,
-                                                                 const QEvent* event) const {
+QItemSelectionModel::SelectionFlags EmployeeListView::selectionCommand(const QModelIndex& index,
+                                                                       const QEvent* event) const {
     // A highlighted row is answered as Qt answers for a row it holds selected: a press on it
     // changes nothing yet, and Control with the release or a key deselects it.
     if (event && selectionMode() == SingleSelection && m_highlight && index.isValid() &&

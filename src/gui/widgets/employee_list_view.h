@@ -12,12 +12,12 @@ class HighlightSelection;
 // places a bar beside it), each kRowHeight pixels high, its text drawn a little below the row's
 // top edge. Its selection model is a HighlightSelection, whose highlighted rows it draws
 // selected and treats as selected when the user clicks or types on them.
-class RecordView : public RecordTreeView {
+class EmployeeListView : public RecordTreeView {
     Q_OBJECT
 public:
     static constexpr int kRowHeight = 30;
 
-    RecordView(int visible_rows, QWidget* parent = nullptr);
+    EmployeeListView(int visible_rows, QWidget* parent = nullptr);
 
     // Also gives the view a HighlightSelection over the model.
     void setModel(QAbstractItemModel* model) override;

@@ -40,8 +40,6 @@ public:
 
     // The absolute path of the database file.
     const QString& db_location() const { return m_db_location; }
-    // Whether the location is the built-in default, whose folder the program may create.
-    bool is_default_location() const { return m_default_location; }
 
     std::optional<AdminCredentials> configured_admin() const;
 
@@ -55,6 +53,7 @@ public:
 
 private:
     QString m_db_location;
+    // Whether the location is the built-in default, whose folder the program may create.
     bool m_default_location = false;
     std::optional<QString> m_admin_password;
     QString m_admin_email;

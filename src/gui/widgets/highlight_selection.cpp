@@ -83,10 +83,6 @@ bool HighlightSelection::is_highlighted(int row) const {
            std::binary_search(m_rows->begin(), m_rows->end(), static_cast<std::size_t>(row));
 }
 
-bool HighlightSelection::shows_selected(int row) const {
-    return is_highlighted(row) || isRowSelected(row, {});
-}
-
 std::vector<int> HighlightSelection::shown_rows() const {
     const int count = model()->rowCount();
     std::vector<int> rows;
@@ -102,46 +98,23 @@ std::vector<int> HighlightSelection::shown_rows() const {
 
 void HighlightSelection::select(const QItemSelection& selection,
                                 QItemSelectionModel::SelectionFlags command) {
-    if (command & QItemSelectionModel::Clear) {
+    if (command & QItemSelectionModel::Clear)
         set_rows(nullptr);
-    } else if (!m_rows->empty() &&
-               (command & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))) {
-        // Highlighted rows in the ranges leave the highlight; a toggle deselects them, so Qt
-        // toggles only the other rows of the ranges.
-        const bool toggle = command & QItemSelectionModel::Toggle;
-        auto kept = std::make_shared<std::vector<std::size_t>>(*m_rows);
-        QItemSelection others;
-        for (const QItemSelectionRange& range : selection) {
-            const auto top = static_cast<std::size_t>(std::max(range.top(), 0));
-            const auto bottom = static_cast<std::size_t>(std::max(range.bottom(), -1) + 1);
-            const auto first = std::lower_bound(kept->begin(), kept->end(), top);
-            const auto last = std::lower_bound(first, kept->end(), bottom);
-            // The rows from `from` up to `end` (not included), none of them highlighted.
-            auto add_others = [&](std::size_t from, std::size_t end) {
-                if (end > from)
-                    others.select(
-                        range.model()->index(static_cast<int>(from), range.left(), range.parent()),
-                        range.model()->index(static_cast<int>(end - 1), range.right(),
-                                             range.parent()));
-            };
-            if (toggle) {
-                std::size_t from = top;
-                for (auto it = first; it != last; ++it) {
-                    add_others(from, *it);
-                    from = *it + 1;
-                }
-                add_others(from, bottom);
-            }
-            kept->erase(first, last);
-        }
-        if (kept->size() != m_rows->size())
-            set_rows(std::move(kept));
-        if (toggle) {
-            QItemSelectionModel::select(others, command);
-            return;
-        }
-    }
+    else if (!m_rows->empty() && (command & QItemSelectionModel::Deselect))
+        leave_highlight(selection);
     QItemSelectionModel::select(selection, command);
+}
+
+void HighlightSelection::leave_highlight(const QItemSelection& selection) {
+    auto kept = std::make_shared<std::vector<std::size_t>>(*m_rows);
+    for (const QItemSelectionRange& range : selection) {
+        const auto top = static_cast<std::size_t>(std::max(range.top(), 0));
+        const auto bottom = static_cast<std::size_t>(std::max(range.bottom(), -1) + 1);
+        const auto first = std::lower_bound(kept->begin(), kept->end(), top);
+        kept->erase(first, std::lower_bound(first, kept->end(), bottom));
+    }
+    if (kept->size() != m_rows->size())
+        set_rows(std::move(kept));
 }
 
 void HighlightSelection::clear() {

@@ -15,7 +15,7 @@ namespace qm::gui {
 // of thousands, are kept as one sorted list of row numbers instead of a selection range and two
 // persistent indexes each. The view draws both as selected. Whatever clears or replaces the
 // selection clears the highlight too (a click, the keyboard, un-focus, a refill), and a
-// highlighted row that is deselected or toggled leaves the highlight. While a screen reader
+// highlighted row that is deselected leaves the highlight. While a screen reader
 // listens, Qt's selection holds the highlighted rows as well, since it reads nothing else.
 class HighlightSelection : public QItemSelectionModel {
     Q_OBJECT
@@ -32,8 +32,6 @@ public:
 
     const std::vector<std::size_t>& highlighted() const { return *m_rows; }
     bool is_highlighted(int row) const;
-    // Whether the row is drawn selected.
-    bool shows_selected(int row) const;
     // The rows drawn selected, in ascending order.
     std::vector<int> shown_rows() const;
 
@@ -48,6 +46,8 @@ signals:
 
 private:
     void set_rows(Rows rows);
+    // The highlighted rows in the ranges leave the highlight.
+    void leave_highlight(const QItemSelection& selection);
     // The rows as selection ranges, one for each run of adjacent rows.
     QItemSelection ranges_of(const std::vector<std::size_t>& rows) const;
 

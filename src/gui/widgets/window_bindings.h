@@ -27,7 +27,6 @@ public:
 
     void bind(QEvent::Type type, Handler handler);
     void unbind(QEvent::Type type);
-    bool has(QEvent::Type type) const { return m_handlers.count(type) != 0; }
     void run(QEvent* event);
 
     static bool is_bindable(QEvent::Type type);

@@ -61,7 +61,6 @@ private slots:
 
     void nothing_configured() {
         const Installation inst = Installation::load();
-        QVERIFY(inst.is_default_location());
         QCOMPARE(inst.db_location(), m_dir.path() + "/data/quillmere/database/database.db");
         QVERIFY(!inst.configured_admin());
         inst.prepare_location();
@@ -107,7 +106,6 @@ private slots:
                   "email = the.boss@example.test\n");
         const Installation inst = Installation::load();
         QCOMPARE(inst.db_location(), QString::fromUtf8(location));
-        QVERIFY(!inst.is_default_location());
         QCOMPARE(QString::fromStdString(inst.configured_admin()->password), password);
         QCOMPARE(inst.configured_admin()->email, std::string("the.boss@example.test"));
         // A configured location's folder is never created by the program.

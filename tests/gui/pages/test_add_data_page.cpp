@@ -22,7 +22,9 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 using namespace qm;
 using namespace qm::gui;
@@ -360,12 +362,26 @@ private slots:
         Harness h;
         AddData* page = open_add_data(h);
         fill(page, Entry{});
-        auto* bindings = WindowBindings::find(&h.window());
-        QVERIFY(bindings && bindings->has(QEvent::KeyPress));
+        QWidget* add_data_cell = page->add_data_button()->parentWidget();
+        QVERIFY(!add_data_cell->isHidden());
+        const QPointer<AddData> lingering(page);
         QTest::mouseClick(h.button(button), Qt::LeftButton);
+        // The page lingers until the event loop deletes it. A handler of its still bound on the
+        // window would run the form check, which hides "Add Data" once the form is not valid.
+        QVERIFY(lingering);
+        {
+            const QSignalBlocker unchecked(page->inputs().name);
+            page->inputs().name->clear();
+        }
+        auto* bindings = WindowBindings::find(&h.window());
+        QVERIFY(bindings);
+        for (auto type :
+             {QEvent::KeyPress, QEvent::KeyRelease, QEvent::FocusIn, QEvent::FocusOut}) {
+            QEvent event(type);
+            bindings->run(&event);
+            QVERIFY2(!add_data_cell->isHidden(), "a handler of the page is still bound");
+        }
         QVERIFY(!h.page<AddData>());
-        for (auto type : {QEvent::KeyPress, QEvent::KeyRelease, QEvent::FocusIn, QEvent::FocusOut})
-            QVERIFY(!bindings->has(type));
         QWidget* target = nullptr;
         if (button == "Log Out")
             target = h.page<Login>()->user_name_entry();

@@ -41,6 +41,19 @@ template <typename Input> void set_read_only(Input* input, bool read_only) {
     input->setPalette(palette);
 }
 
+// A line entry made showing `text`.
+LineEntry* entry_showing(const QString& text, QWidget* parent) {
+    auto* entry = new LineEntry(parent);
+    entry->setText(text);
+    return entry;
+}
+
+// A field or box, just made, given `text` to show.
+template <typename Box> Box* showing(Box* made, const QString& text) {
+    made->set_content(text);
+    return made;
+}
+
 } // namespace
 
 Query::Query(MainWindow& window, RecordSet records, Mode mode)
@@ -106,23 +119,11 @@ void Query::build_value_rows() {
     const Qt::Alignment fill_width = Qt::AlignVCenter;
     auto line = [&](std::string_view field) {
         return add_row(
-            field,
-            [&] {
-                auto* entry = new LineEntry(m_content);
-                entry->setText(text_of(shown, field));
-                return entry;
-            },
-            fill_width);
+            field, [&] { return entry_showing(text_of(shown, field), m_content); }, fill_width);
     };
     auto box = [&](std::string_view field, auto make_box) {
         return add_row(
-            field,
-            [&] {
-                auto* made = make_box();
-                made->set_content(text_of(shown, field));
-                return made;
-            },
-            fill_width);
+            field, [&] { return showing(make_box(), text_of(shown, field)); }, fill_width);
     };
 
     m_id = add_row(

@@ -176,13 +176,13 @@ void ImportData::build_preview() {
 void ImportData::build_buttons() {
     MainWindow& window = this->window();
     m_back = make_button(QStringLiteral("Back"), m_button_frame);
-    add_inner_spacing(m_back, 15, 10);
+    add_inner_spacing(m_back, kButtonPadX, kButtonPadY);
     grid_of(m_button_frame)->addWidget(m_back, 0, 0);
     connect(m_back, &QPushButton::clicked, &window,
             [&window, who = user_info()] { show_home(window, who); });
     // Placed beside "Back" once a file has been previewed whole.
     m_save = make_button(kSaveAll, m_button_frame);
-    add_inner_spacing(m_save, 15, 10);
+    add_inner_spacing(m_save, kButtonPadX, kButtonPadY);
     m_save->hide();
     connect(m_save, &QPushButton::clicked, this, [this] { save_tree(m_save_scope); });
     // Below the buttons, shown after a save in which records failed.
@@ -327,7 +327,7 @@ void ImportData::set_save(const QString& text, SaveScope scope) {
     // The inner spacing is kept around the new text.
     m_save->setMinimumSize(0, 0);
     m_save->setText(text);
-    add_inner_spacing(m_save, 15, 10);
+    add_inner_spacing(m_save, kButtonPadX, kButtonPadY);
 }
 
 void ImportData::save_tree(SaveScope scope) {

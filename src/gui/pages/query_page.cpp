@@ -38,8 +38,6 @@ namespace {
 constexpr int kTableRows = 20;
 // Actions that look at each stored row once read the rows in turns of this many.
 constexpr std::size_t kReadTurnRows = 4096;
-constexpr int kButtonPadX = 15;
-constexpr int kButtonPadY = 10;
 
 // Links a free-standing scroll bar to a view's own one, both ways.
 void link_scroll_bar(QScrollBar* bar, QScrollBar* inner) {

@@ -35,6 +35,10 @@ QGridLayout* grid_of(QWidget* frame);
 // Grows a widget's minimum size by inner spacing on each side (a padded button, say).
 void add_inner_spacing(QWidget* widget, int horizontal, int vertical);
 
+// The inner spacing of the buttons below the list page's and the import page's tables.
+inline constexpr int kButtonPadX = 15;
+inline constexpr int kButtonPadY = 10;
+
 // Keyboard traversal in the order given.
 void set_tab_order(std::initializer_list<QWidget*> widgets);
 

@@ -1,0 +1,136 @@
+#include "core/store_watch.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <string_view>
+
+#include <sys/stat.h>
+
+namespace qm {
+
+namespace {
+
+constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
+// The longest wait for a change time to settle; file systems that keep whole seconds are not
+// waited for.
+constexpr std::int64_t kLongestWaitNs = 50'000'000;
+
+std::int64_t nanos(const timespec& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * kNanosPerSecond + t.tv_nsec;
+}
+
+std::int64_t now_ns() {
+    timespec t{};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return nanos(t);
+}
+
+// The step of the clock that stamps the file's times: the system's coarse clock where the file
+// system keeps fractions of a second, two seconds (the coarsest in use) where it keeps none.
+std::int64_t stamp_step(const StoreState& state) {
+    if (state.modified_ns % kNanosPerSecond == 0 && state.changed_ns % kNanosPerSecond == 0)
+        return 2 * kNanosPerSecond;
+    timespec resolution{};
+    if (::clock_getres(CLOCK_REALTIME_COARSE, &resolution) != 0)
+        return 2 * kNanosPerSecond;
+    return std::max<std::int64_t>(nanos(resolution), 1'000'000);
+}
+
+bool same_file_state(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           nanos(a.st_mtim) == nanos(b.st_mtim) && nanos(a.st_ctim) == nanos(b.st_ctim);
+}
+
+} // namespace
+
+StoreWatch::StoreWatch(std::string path) : m_path(std::move(path)) {}
+
+StoreWatch::~StoreWatch() {
+    close();
+}
+
+bool StoreWatch::open() {
+    sqlite3* db = nullptr;
+    // No busy handler: a file that another connection holds locked cannot be told about now,
+    // and the read that follows waits for it as every read does.
+    if (sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    m_db = db;
+    return true;
+}
+
+void StoreWatch::close() {
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+}
+
+std::optional<StoreState> StoreWatch::look() {
+    // Whether the connection's file is still the one its name resolves to.
+    auto moved = [this] {
+        int has_moved = 1;
+        return sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &has_moved) !=
+                   SQLITE_OK ||
+               has_moved != 0;
+    };
+    if (!m_db && !open())
+        return std::nullopt;
+    // A file put in the place of the one watched: the watch turns to it.
+    if (moved()) {
+        close();
+        if (!open())
+            return std::nullopt;
+    }
+    struct stat named {};
+    if (::stat(m_path.c_str(), &named) != 0)
+        return std::nullopt;
+
+    sqlite3_stmt* raw = nullptr;
+    constexpr std::string_view kDataVersion = "PRAGMA data_version;";
+    if (sqlite3_prepare_v2(m_db, kDataVersion.data(), static_cast<int>(kDataVersion.size()), &raw,
+                           nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return std::nullopt;
+    }
+    const bool stepped = sqlite3_step(raw) == SQLITE_ROW;
+    const std::int64_t version = stepped ? sqlite3_column_int64(raw, 0) : 0;
+    sqlite3_finalize(raw);
+    if (!stepped)
+        return std::nullopt;
+
+    // The connection's own file is the one the name now leads to, in the state seen first.
+    const char* resolved_name = sqlite3_db_filename(m_db, "main");
+    struct stat resolved {};
+    if (moved() || !resolved_name || ::stat(resolved_name, &resolved) != 0 ||
+        !same_file_state(named, resolved))
+        return std::nullopt;
+    return StoreState{version,
+                      static_cast<std::uint64_t>(named.st_dev),
+                      static_cast<std::uint64_t>(named.st_ino),
+                      static_cast<std::int64_t>(named.st_size),
+                      nanos(named.st_mtim),
+                      nanos(named.st_ctim)};
+}
+
+bool StoreWatch::settled(const StoreState& state) {
+    return state.changed_ns + stamp_step(state) < now_ns();
+}
+
+bool StoreWatch::wait_until_settled(const StoreState& state) {
+    const std::int64_t left = state.changed_ns + stamp_step(state) - now_ns();
+    if (left >= kLongestWaitNs)
+        return false;
+    if (left >= 0) {
+        timespec pause{0, static_cast<long>(left + 1)};
+        while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+        }
+    }
+    return settled(state);
+}
+
+} // namespace qm

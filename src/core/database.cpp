@@ -2,6 +2,7 @@
 
 #include "core/console.h"
 #include "core/private_files.h"
+#include "core/store_cache.h"
 
 #include <sqlite3.h>
 
@@ -41,6 +42,9 @@ constexpr std::string_view kUpdate =
     "UPDATE employees SET [employee_name]=?, [password]=?, [position]=?, [ssn]=?, "
     "[home_address]=?, [email]=?, [phone_number]=?, [skills]=? WHERE [employee_id]=?;";
 constexpr std::string_view kDelete = "DELETE FROM employees WHERE [employee_id]=?;";
+constexpr std::string_view kJournalMode = "PRAGMA journal_mode;";
+// Read and left unfinished, so that the connection keeps its shared lock past its commit.
+constexpr std::string_view kHoldLock = "SELECT 1 FROM sqlite_master;";
 
 struct StatementDeleter {
     void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
@@ -107,7 +111,8 @@ std::optional<std::vector<Value>> fields_of(const EmployeeRecord& record, std::s
 
 } // namespace
 
-Database::Database(std::string path) : m_path(std::move(path)) {
+Database::Database(std::string path, StoreCache* cache)
+    : m_path(std::move(path)), m_cache(cache) {
     // The file holds passwords and SSNs: a new one is made for its owner alone. SQLite gives
     // its journal the same mode. A missing folder is left for the opening to report.
     if (!m_path.empty() && m_path != ":memory:")
@@ -195,11 +200,14 @@ void Database::run(std::string_view sql, const std::vector<Value>& values,
 }
 
 void Database::read(std::string_view sql, const std::vector<Value>& values, RowKeys keys,
-                    std::size_t batch_rows, const std::function<void(RecordRows&)>& on_batch) {
+                    std::size_t batch_rows, const std::function<void(RecordRows&)>& on_batch,
+                    const std::function<void()>& on_first_row) {
     RecordRows batch;
     std::uint32_t list = 0;
     std::int64_t position = 0;
     run(sql, values, [&](sqlite3_stmt* s, const std::vector<std::string>& columns) {
+        if (position == 0 && on_first_row)
+            on_first_row();
         // A turn handed over, or taken, starts with no field list.
         if (batch.field_list_count() == 0)
             list = batch.add_field_list(columns);
@@ -289,7 +297,8 @@ std::optional<EmployeeRecord> Database::validate_login(const std::string& name,
 std::optional<EmployeeRecord> Database::select(std::int64_t id) {
     std::optional<EmployeeRecord> found;
     try {
-        found = read_first(kSelectOne, {id});
+        if (!m_db || !m_cache || !m_cache->find_record(m_path, id, found))
+            found = read_first(kSelectOne, {id});
     } catch (const DatabaseError& e) {
         trace({"Something went wrong retrieving employee data", e.what()});
         return std::nullopt;
@@ -327,6 +336,36 @@ bool Database::select_all_rows(bool reverse, RowKeys keys, std::size_t batch_row
         return false;
     }
     return true;
+}
+
+std::optional<std::shared_ptr<const RecordRows>>
+Database::select_all_kept(bool reverse, const std::function<void()>& on_reading) {
+    std::optional<StoreState> before;
+    if (m_db && m_cache) {
+        StoreCache::Found found = m_cache->find_rows(m_path, reverse);
+        if (found.rows)
+            return found.rows;
+        before = found.seen;
+    }
+    RecordRows all;
+    try {
+        read(reverse ? kSelectAllDesc : kSelectAll, {}, RowKeys::Position,
+             std::numeric_limits<std::size_t>::max(), [&](RecordRows& rows) { all = std::move(rows); },
+             on_reading);
+    } catch (const DatabaseError& e) {
+        trace({"Something went wrong getting all employees from database", e.what()});
+        return std::nullopt;
+    }
+    auto rows = std::make_shared<const RecordRows>(std::move(all));
+    if (m_cache)
+        m_cache->keep(m_path, before, rows, reverse);
+    return rows;
+}
+
+std::shared_ptr<const RecordRows> Database::kept_rows(bool reverse) {
+    if (!m_db || !m_cache)
+        return nullptr;
+    return m_cache->find_rows(m_path, reverse).rows;
 }
 
 std::optional<std::vector<std::string>> Database::first_record_fields() {
@@ -387,11 +426,46 @@ Outcome Database::update(const EmployeeRecord& record) {
     return outcome;
 }
 
+bool Database::delete_applies_alone(std::int64_t changes_before) {
+    if (sqlite3_total_changes64(m_db) - changes_before != sqlite3_changes64(m_db))
+        return false;
+    // On a write-ahead log, readers do not keep writers from committing.
+    std::string mode;
+    try {
+        run(kJournalMode, {}, [&](sqlite3_stmt* s, const std::vector<std::string>&) {
+            if (const auto* text = sqlite3_column_text(s, 0))
+                mode = reinterpret_cast<const char*>(text);
+        });
+    } catch (const DatabaseError&) {
+        return false;
+    }
+    return !mode.empty() && mode != "wal" && m_cache->holds_store(m_path);
+}
+
 Outcome Database::delete_entry(std::int64_t id) {
     Outcome outcome = Outcome::Done;
     try {
+        const std::int64_t changes_before = m_db ? sqlite3_total_changes64(m_db) : 0;
         execute(kDelete, {id});
+        const std::int64_t deleted = sqlite3_changes64(m_db);
+        // While this connection holds the write lock nobody else can commit; with a read left
+        // open it keeps a shared lock past its own commit, so the cache sees the store as this
+        // delete alone left it.
+        Statement hold;
+        if (m_cache && delete_applies_alone(changes_before)) {
+            sqlite3_stmt* raw = nullptr;
+            if (sqlite3_prepare_v2(m_db, kHoldLock.data(), static_cast<int>(kHoldLock.size()),
+                                   &raw, nullptr) == SQLITE_OK)
+                hold.reset(raw);
+            if (hold && sqlite3_step(raw) != SQLITE_ROW)
+                hold.reset();
+        }
         commit();
+        if (m_cache && hold)
+            m_cache->own_delete_committed(m_path, id, deleted);
+        else if (m_cache)
+            m_cache->forget();
+        hold.reset();
         trace({"Successfully removed entry"});
     } catch (const DatabaseError& e) {
         trace({"Database error deleting data", e.what()});

@@ -335,7 +335,8 @@ private:
     std::unique_ptr<MainWindow> m_window;
     EmployeeRecord m_admin;
     std::vector<Action> m_actions;
-    int m_next_row = 3;
+    // Rows past the seeded identifiers (2 to 502), so that opening the page again adds none back.
+    int m_next_row = 1000;
 };
 
 Action& Bench::action(const std::string& name, double target) {

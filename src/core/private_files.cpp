@@ -81,7 +81,8 @@ private:
     UniqueFd m_fd;
 };
 
-// Writes every byte, through short writes and interruptions; false with errno set.
+} // namespace
+
 bool write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -94,8 +95,6 @@ bool write_all(int fd, std::string_view bytes) {
     }
     return true;
 }
-
-} // namespace
 
 bool create_file(const std::string& path) {
     // O_EXCL refuses any name that exists, a dangling link included.
@@ -138,6 +137,12 @@ bool make_folders(const std::string& path) {
 }
 
 bool replace_content(const std::string& path, std::string_view bytes, std::string* error) {
+    return replace_content_with(
+        path, [bytes](int fd) { return write_all(fd, bytes); }, error);
+}
+
+bool replace_content_with(const std::string& path, const ContentWriter& write,
+                          std::string* error) {
     auto failed = [&](const std::string& what, int err) {
         if (error)
             *error = what + " " + path + ": " + errno_text(err);
@@ -152,7 +157,7 @@ bool replace_content(const std::string& path, std::string_view bytes, std::strin
         UniqueFd fd(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
         if (!fd)
             return failed("cannot open", errno);
-        if (!write_all(fd.get(), bytes) || fd.close() != 0)
+        if (!write(fd.get()) || fd.close() != 0)
             return failed("cannot write", errno);
         return true;
     }
@@ -164,7 +169,7 @@ bool replace_content(const std::string& path, std::string_view bytes, std::strin
     // alone, whatever the umask.
     const bool replaces = exists && S_ISREG(existing.st_mode);
     ::fchmod(temp.fd(), replaces ? existing.st_mode & 07777 : kFileMode);
-    if (!write_all(temp.fd(), bytes) || ::fsync(temp.fd()) != 0 || temp.close() != 0)
+    if (!write(temp.fd()) || ::fsync(temp.fd()) != 0 || temp.close() != 0)
         return failed("cannot write", errno);
     if (std::rename(temp.path().c_str(), target.c_str()) != 0)
         return failed("cannot replace", errno);

@@ -4,6 +4,7 @@
 // its folder, exported record files and what the program remembers between runs. Their modes
 // are set outright, so a permissive umask cannot widen them; what exists already is left alone.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,5 +30,13 @@ bool make_folders(const std::string& path);
 // mode of the one it replaces, and a first one gets kFileMode. A symbolic link stays a link and
 // its target is replaced; a device or a pipe takes the bytes directly.
 bool replace_content(const std::string& path, std::string_view bytes, std::string* error);
+
+// The same, with the content written by `write` into the descriptor of the new file (or of the
+// device or pipe), as it is made; `write` gives false, with errno set, when it could not.
+using ContentWriter = std::function<bool(int fd)>;
+bool replace_content_with(const std::string& path, const ContentWriter& write, std::string* error);
+
+// Writes every byte, through short writes and interruptions; false with errno set.
+bool write_all(int fd, std::string_view bytes);
 
 } // namespace qm::private_files

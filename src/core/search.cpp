@@ -75,19 +75,6 @@ std::size_t position_of(std::string_view field, const std::vector<std::string>& 
     return RecordRows::npos;
 }
 
-bool is_ascii(std::string_view text) {
-    std::size_t i = 0;
-    std::uint64_t bits = 0;
-    for (; text.size() - i >= 8; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
-        bits |= word;
-    }
-    for (; i < text.size(); ++i)
-        bits |= static_cast<unsigned char>(text[i]);
-    return (bits & 0x8080808080808080ULL) == 0;
-}
-
 void SearchFolder::fold_into(std::int32_t code_point, std::string& out) {
     UChar lower[U16_MAX_LENGTH];
     std::int32_t length = 0;

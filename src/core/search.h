@@ -39,9 +39,6 @@ private:
 // The text folded as the search compares it.
 std::string fold_for_search(std::string_view text);
 
-// Whether the text is all ASCII.
-bool is_ascii(std::string_view text);
-
 // Where the store puts a searchable field, or past the last column.
 std::size_t column_of(std::string_view field);
 // The index of the named field among `names`, looked for first where the store puts it;

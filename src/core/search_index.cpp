@@ -1,6 +1,7 @@
 #include "core/search_index.h"
 
 #include "core/search.h"
+#include "core/utf8.h"
 
 #include <algorithm>
 #include <array>

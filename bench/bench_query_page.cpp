@@ -307,7 +307,7 @@ public:
         : m_rows(row_count), m_db_path(db_path), m_export_path(export_path) {}
 
     void run_once();
-    void print(const Figure& scan, std::size_t shown) const;
+    void print(const Figure& scan) const;
 
 private:
     // Times `work` as the named action, with the peak memory it reached.
@@ -335,6 +335,8 @@ private:
     std::unique_ptr<MainWindow> m_window;
     EmployeeRecord m_admin;
     std::vector<Action> m_actions;
+    // The rows the page showed last.
+    std::size_t m_shown = 0;
     // Rows past the seeded identifiers (2 to 502), so that opening the page again adds none back.
     int m_next_row = 1000;
 };
@@ -497,14 +499,15 @@ void Bench::run_once() {
         settle_until([&] { return home() != nullptr; }, "the home menu");
     });
     open_page("open the list page again, store unchanged", 300);
+    m_shown = static_cast<std::size_t>(page()->model()->rowCount());
     press(page()->back_button());
     settle();
 }
 
-void Bench::print(const Figure& scan, std::size_t shown) const {
+void Bench::print(const Figure& scan) const {
     std::printf("\nRecord list page, %zu rows shown; ms, median [min .. max] of each action's "
                 "runs; peak: the most memory the process held during the action\n",
-                shown);
+                m_shown);
     std::printf("%-62s %9.1f [%8.1f .. %8.1f]\n", "sqlite3 DBFILE 'SELECT * FROM employees'",
                 scan.median, scan.min, scan.max);
     for (const Action& a : m_actions) {
@@ -546,13 +549,7 @@ int run_case(int argc, char** argv, std::int64_t row_count) {
         scans.push_back(sqlite_scan(db_path));
         bench.run_once();
     }
-    Database counter(db_path);
-    std::size_t shown = 0;
-    {
-        TraceCapture quiet;
-        shown = counter.select_all_rows(false)->size();
-    }
-    bench.print(figure_of(scans), shown);
+    bench.print(figure_of(scans));
     const double peak_mb = static_cast<double>(test::peak_rss_kb()) / 1024.0;
     std::printf("%-62s %9.1f MB (the last action's; each action's is above)\n",
                 "peak memory", peak_mb);

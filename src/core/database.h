@@ -101,6 +101,13 @@ public:
     Outcome delete_entry(std::int64_t id);
 
 private:
+    struct StatementDeleter {
+        void operator()(sqlite3_stmt* s) const;
+    };
+    using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+    // The statement prepared with its positional values bound; a changing statement first
+    // begins a transaction when none is open. Throws DatabaseError.
+    Statement prepare(std::string_view sql, const std::vector<Value>& values);
     // Each row the engine steps to, with the statement's column names.
     using StepHandler = std::function<void(sqlite3_stmt*, const std::vector<std::string>&)>;
     void run(std::string_view sql, const std::vector<Value>& values, const StepHandler& on_step);

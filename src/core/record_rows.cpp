@@ -44,7 +44,7 @@ std::size_t heap_bytes(const RecordRows::FieldList& names) {
 
 } // namespace
 
-RecordRows::Values& RecordRows::values() {
+RecordRows::Values& RecordRows::own_values() {
     if (!m_values) {
         m_values = std::make_shared<Values>();
     } else if (m_values.use_count() > 1) {

@@ -191,7 +191,12 @@ private:
         PodArray<Cell> cells;
     };
     // The values for adding or changing: a table's own, taken apart first when shared.
-    Values& values();
+    Values& values() {
+        if (m_values && m_values.use_count() == 1) [[likely]]
+            return *m_values;
+        return own_values();
+    }
+    Values& own_values();
     template <typename RowAt> RecordRows reindexed(std::size_t count, RowAt row_at) const;
 
     Cell store_long_text(std::string_view text);

@@ -101,10 +101,16 @@ void SearchFolder::append(std::string_view text, std::string& out) {
     const std::size_t length = text.size();
     std::size_t i = 0;
     while (i < length) {
-        const std::uint8_t b = bytes[i];
-        if (b < 0x80) {
-            out.push_back(static_cast<char>(ascii_lower(b)));
-            ++i;
+        if (bytes[i] < 0x80) {
+            // A run of ASCII, copied whole and lowered where it lies.
+            std::size_t end = i + 1;
+            while (end < length && bytes[end] < 0x80)
+                ++end;
+            const std::size_t at = out.size();
+            out.append(text.data() + i, end - i);
+            for (std::size_t k = at; k < out.size(); ++k)
+                out[k] = static_cast<char>(ascii_lower(static_cast<unsigned char>(out[k])));
+            i = end;
             continue;
         }
         const Utf8Step step = utf8_step(text, i);

@@ -170,7 +170,11 @@ std::unique_ptr<SearchIndex> SearchIndex::build(const RecordRows& rows) {
                 return nullptr;
             row_end = std::max(row_end, last);
         }
+        const std::uint64_t row_start = end;
         index->m_row_ends[row] = end = row_end;
+        // Most rows are ASCII throughout, told by one look at all their bytes.
+        if (is_ascii(std::string_view(rows.arena_data() + row_start, row_end - row_start)))
+            continue;
 
         const auto& at = columns[rows.field_list_of(row)];
         bool first_text = true;
@@ -202,8 +206,9 @@ std::vector<std::size_t> SearchIndex::find(const RecordRows& rows,
     SearchMatcher matcher(field, text);
     if (!matcher.can_match())
         return {};
-    // The identifier as typed: a pass over the identifiers alone.
-    if (matcher.by_id())
+    // The identifier as typed is a pass over the identifiers alone; a text that is not UTF-8
+    // (which no entry gives) may hold the bytes the index keeps apart.
+    if (matcher.by_id() || !is_valid_utf8(text))
         return search(rows, field, text);
     Fields fields{};
     for (std::size_t t = 0; t < kFields; ++t)

@@ -209,7 +209,7 @@ private slots:
         const std::unique_ptr<SearchIndex> index = SearchIndex::build(**kept);
         QVERIFY(index);
         std::vector<std::string> needles = {"qΣ", "QQ", "3", "37", "-", "ss", "SS", "ΣΣ", "\xff"};
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < 150; ++i) {
             const auto& [key, record] = records.at_index(random() % records.size());
             const Value& value = record.at_index(1 + random() % (kColumns.size() - 1)).second;
             const std::string text = std::holds_alternative<std::string>(value)

@@ -14,6 +14,10 @@ namespace qm {
 namespace {
 
 constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
+// Where the database header gives the versions to write and read the file with; 2 is a
+// write-ahead log.
+constexpr std::size_t kWriteVersion = 18;
+constexpr unsigned char kWalVersion = 2;
 // The longest wait for a change time to settle; file systems that keep whole seconds are not
 // waited for.
 constexpr std::int64_t kLongestWaitNs = 50'000'000;
@@ -101,6 +105,17 @@ std::optional<StoreState> StoreWatch::look() {
     const std::int64_t version = stepped ? sqlite3_column_int64(raw, 0) : 0;
     sqlite3_finalize(raw);
     if (!stepped)
+        return std::nullopt;
+
+    // In a write-ahead log the commits of others reach a read-only connection only through the
+    // log's shared index, which it may not have; such a database is read every time. The file
+    // header tells the journal mode, read from the connection's own file.
+    sqlite3_file* file = nullptr;
+    unsigned char header[20] = {};
+    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+        !file || !file->pMethods ||
+        file->pMethods->xRead(file, header, sizeof header, 0) != SQLITE_OK ||
+        header[kWriteVersion] == kWalVersion || header[kWriteVersion + 1] == kWalVersion)
         return std::nullopt;
 
     // The connection's own file is the one the name now leads to, in the state seen first.

@@ -25,12 +25,14 @@ struct StoreState {
     friend bool operator==(const StoreState&, const StoreState&) = default;
 };
 
-// A read-only connection kept open on one database file. Two looks give the same state only
-// when nothing changed the file in between: a commit by any other connection (this program
-// writes through connections of its own) changes the data version, on a rollback journal and
-// on a write-ahead log alike; a file put in its place or removed has another identity, or none,
-// while the connection keeps the old file and its inode; and whatever else writes to the file,
-// or changes its permissions, changes its change time (see settled()).
+// A read-only connection kept open on one database file with a rollback journal. Two looks
+// give the same state only when nothing changed the file in between: a commit by any other
+// connection (this program writes through connections of its own) changes the data version,
+// which the connection takes from the file's header each time it reads; a file put in its place
+// or removed has another identity, or none, while the connection keeps the old file and its
+// inode; and whatever else writes to the file, or changes its permissions, changes its change
+// time (see settled()). A database in write-ahead-log mode tells nothing: the commits of
+// others reach a read-only connection only through the log's shared index.
 class StoreWatch {
 public:
     explicit StoreWatch(std::string path);

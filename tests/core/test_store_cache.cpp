@@ -140,6 +140,25 @@ private slots:
         QCOMPARE(watch.look(), before);
     }
 
+    // A database in write-ahead-log mode, whose commits leave the file itself as it was, is
+    // read every time.
+    void a_write_ahead_log_is_always_read() {
+        {
+            Database db(m_path);
+            db.execute("PRAGMA journal_mode = WAL;");
+        }
+        StoreCache cache;
+        StoreWatch watch(m_path);
+        QVERIFY(!watch.look());
+        const auto first = Database(m_path, &cache).select_all_kept(false);
+        QVERIFY(first);
+        other_writes(m_path, "INSERT INTO employees (employee_name) VALUES ('Logged');");
+        const auto second = Database(m_path, &cache).select_all_kept(false);
+        QVERIFY(second);
+        QVERIFY(!(*second)->shares_values_with(**first));
+        QCOMPARE(**second, *fresh(m_path, false));
+    }
+
     // What leaves the rows as they were leaves the state too, so that the kept rows still serve.
     void a_look_stays_while_nothing_changes_data() {
         QTest::addColumn<Change>("change");

@@ -1,7 +1,8 @@
 // Every action of the record list page at 100,000 and at 1,000,000 employees, beside the sqlite3
 // shell scanning the same file: opening the page from the home menu (the first time in a run of
-// the program, and again with the store unchanged), search keystrokes (about half of the rows
-// matching, a rare match, and keys that leave 0 or 1 characters), a click on a row, a double
+// the program, and again with the store unchanged), the first search after opening it, search
+// keystrokes (about half of the rows matching, a rare match, and keys that leave 0 or 1
+// characters), a click on a row, a double
 // click until the detail dialog is idle, closing the dialog (the window's activation refills
 // the list), Delete, Reverse, Export All (the press until the save chooser asks, and the chooser's
 // answer until the file is in place), and Back. Each action is timed from the event that starts
@@ -488,6 +489,9 @@ void Bench::run_once() {
     settle();
 
     open_page("open the list page from the home menu, first time", 0);
+    // The first search over rows just read builds the index the later keystrokes scan.
+    timed("the first search keystroke after the page opened", 100,
+          [&] { set_search(page()->search_entry(), "qu"); });
     keystrokes("a search keystroke, about half matching", 100, "qu", kHalfKeys);
     keystrokes("a search keystroke, a rare match", 100, "zeph", kRareKeys);
     const Key erase[] = {{Qt::Key_Backspace, ""}, {Qt::Key_Backspace, ""}};

@@ -19,6 +19,7 @@ constexpr std::string_view kMsgConnect = "Something went wrong connecting to dat
 constexpr std::string_view kMsgCursor = "Something went wrong getting cursor";
 constexpr std::string_view kMsgClosedDot = "Database closed successfully.";
 constexpr std::string_view kMsgClosedNoDot = "Database closed successfully";
+constexpr std::string_view kMsgSelectAll = "Something went wrong getting all employees from database";
 
 constexpr std::string_view kSelectLogin =
     "SELECT * FROM employees WHERE [employee_name]=? AND [password]=?;";
@@ -42,7 +43,6 @@ constexpr std::string_view kUpdate =
     "UPDATE employees SET [employee_name]=?, [password]=?, [position]=?, [ssn]=?, "
     "[home_address]=?, [email]=?, [phone_number]=?, [skills]=? WHERE [employee_id]=?;";
 constexpr std::string_view kDelete = "DELETE FROM employees WHERE [employee_id]=?;";
-constexpr std::string_view kJournalMode = "PRAGMA journal_mode;";
 // Read and left unfinished, so that the connection keeps its shared lock past its commit.
 constexpr std::string_view kHoldLock = "SELECT 1 FROM sqlite_master;";
 
@@ -349,7 +349,7 @@ bool Database::select_all_rows(bool reverse, RowKeys keys, std::size_t batch_row
         read(reverse ? kSelectAllDesc : kSelectAll, {}, keys, std::max<std::size_t>(batch_rows, 1),
              on_batch);
     } catch (const DatabaseError& e) {
-        trace({"Something went wrong getting all employees from database", e.what()});
+        trace({kMsgSelectAll, e.what()});
         return false;
     }
     return true;
@@ -370,7 +370,7 @@ Database::select_all_kept(bool reverse, const std::function<void()>& on_reading)
              std::numeric_limits<std::size_t>::max(), [&](RecordRows& rows) { all = std::move(rows); },
              on_reading);
     } catch (const DatabaseError& e) {
-        trace({"Something went wrong getting all employees from database", e.what()});
+        trace({kMsgSelectAll, e.what()});
         return std::nullopt;
     }
     auto rows = std::make_shared<const RecordRows>(std::move(all));
@@ -391,7 +391,7 @@ std::optional<std::vector<std::string>> Database::first_record_fields() {
         run(kSelectFirst, {},
             [&](sqlite3_stmt*, const std::vector<std::string>& columns) { fields = columns; });
     } catch (const DatabaseError& e) {
-        trace({"Something went wrong getting all employees from database", e.what()});
+        trace({kMsgSelectAll, e.what()});
         return std::nullopt;
     }
     return fields;
@@ -443,20 +443,19 @@ Outcome Database::update(const EmployeeRecord& record) {
     return outcome;
 }
 
-bool Database::delete_applies_alone(std::int64_t changes_before) {
-    if (sqlite3_total_changes64(m_db) - changes_before != sqlite3_changes64(m_db))
-        return false;
-    // On a write-ahead log, readers do not keep writers from committing.
-    std::string mode;
-    try {
-        run(kJournalMode, {}, [&](sqlite3_stmt* s, const std::vector<std::string>&) {
-            if (const auto* text = sqlite3_column_text(s, 0))
-                mode = reinterpret_cast<const char*>(text);
-        });
-    } catch (const DatabaseError&) {
-        return false;
-    }
-    return !mode.empty() && mode != "wal" && m_cache->holds_store(m_path);
+Database::Statement Database::lock_for_own_delete(std::int64_t changes_before) {
+    // Rows changed by triggers or cascades beside the deleted ones are not told apart.
+    if (!m_cache || sqlite3_total_changes64(m_db) - changes_before != sqlite3_changes64(m_db) ||
+        !m_cache->holds_store(m_path))
+        return nullptr;
+    sqlite3_stmt* raw = nullptr;
+    Statement hold;
+    if (sqlite3_prepare_v2(m_db, kHoldLock.data(), static_cast<int>(kHoldLock.size()), &raw,
+                           nullptr) == SQLITE_OK)
+        hold.reset(raw);
+    if (hold && sqlite3_step(raw) != SQLITE_ROW)
+        hold.reset();
+    return hold;
 }
 
 Outcome Database::delete_entry(std::int64_t id) {
@@ -465,18 +464,7 @@ Outcome Database::delete_entry(std::int64_t id) {
         const std::int64_t changes_before = m_db ? sqlite3_total_changes64(m_db) : 0;
         execute(kDelete, {id});
         const std::int64_t deleted = sqlite3_changes64(m_db);
-        // While this connection holds the write lock nobody else can commit; with a read left
-        // open it keeps a shared lock past its own commit, so the cache sees the store as this
-        // delete alone left it.
-        Statement hold;
-        if (m_cache && delete_applies_alone(changes_before)) {
-            sqlite3_stmt* raw = nullptr;
-            if (sqlite3_prepare_v2(m_db, kHoldLock.data(), static_cast<int>(kHoldLock.size()),
-                                   &raw, nullptr) == SQLITE_OK)
-                hold.reset(raw);
-            if (hold && sqlite3_step(raw) != SQLITE_ROW)
-                hold.reset();
-        }
+        Statement hold = lock_for_own_delete(changes_before);
         commit();
         if (m_cache && hold)
             m_cache->own_delete_committed(m_path, id, deleted);

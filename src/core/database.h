@@ -121,10 +121,12 @@ private:
     std::optional<EmployeeRecord> read_first(std::string_view sql,
                                              const std::vector<Value>& values);
     [[noreturn]] void fail_with_engine_error(int code) const;
-    // Whether the delete just run is one the cache may apply to its rows: the only rows it
-    // changed are those it deleted, and the journal lets this connection keep others from
-    // committing after its own commit.
-    bool delete_applies_alone(std::int64_t changes_before);
+    // After a delete's statement, while this connection holds the write lock so that nobody
+    // else can commit: when the cache may apply the delete to its rows (the only rows changed
+    // are those deleted, and the cache's rows are what the store holds), a read left open so
+    // that the connection keeps a shared lock past its own commit and the cache sees the store
+    // as this delete alone left it; null otherwise.
+    Statement lock_for_own_delete(std::int64_t changes_before);
 
     std::string m_path;
     StoreCache* m_cache = nullptr;

@@ -285,14 +285,14 @@ void QueryData::update_tree(Refill kind) {
 }
 
 void QueryData::let_go_of_rows() {
-    if (m_export_rows && m_export_rows->table == m_model->rows())
+    // Rows that Export picked from a table of the page's go to a table of their own.
+    if (m_export_rows && m_export_rows->rows)
         m_export_rows = m_export_rows->own_copy();
     m_model->clear_rows();
 }
 
 void QueryData::keep_export_rows_apart(const RecordRows& shown) {
-    if (!m_export_rows || m_export_rows->table.get() == &shown ||
-        m_export_rows->size() == m_export_rows->table->size())
+    if (!m_export_rows || !m_export_rows->rows || m_export_rows->table.get() == &shown)
         return;
     // Many rows of a table whose values the new rows share cost only that table's row list.
     if (m_export_rows->size() > kReadTurnRows && m_export_rows->table->shares_values_with(shown))

@@ -104,11 +104,11 @@ private:
 
     // Whether the table's row shows that employee's identifier.
     bool shows_employee(int row, const EmployeeRecord& record) const;
-    // A read of new rows has begun: the rows shown give way, and Export keeps what it holds of
-    // them in a table of its own.
+    // A read of new rows has begun: the rows shown give way, and Export keeps the rows it
+    // picked from them in a table of its own, so that no table of the old rows stays.
     void let_go_of_rows();
-    // After a refill: Export keeps its rows in a table of its own, unless that would copy more
-    // than keeping the rows they belong to.
+    // After a refill: Export keeps the rows it picked in a table of their own, unless they are
+    // many and the new rows share their values, so that keeping them costs only a row list.
     void keep_export_rows_apart(const RecordRows& shown);
     void set_export(const QString& text, std::optional<RowSubset> rows);
     void show_selection_state(RowSubset selected);

@@ -6,7 +6,9 @@
 #   run    building and running the program: compiler, CMake, Qt, SQLite, ICU, the JSON
 #          library of the record-file tool, the icon renderer and the Times-style font
 #   test   run, and what the tests use: an X server with a window manager and X tools, the
-#          SQLite shell, image tools, and the desktop-entry and AppStream validators
+#          accessibility bus with its Python bindings (the end-to-end tests find widgets
+#          through it), the SQLite shell, image tools, the desktop-entry and AppStream
+#          validators, and man with a manual-page checker
 #   fuzz   run, and clang with its fuzzing runtime
 #   bench  run, and Google Benchmark with the SQLite shell that some benchmarks compare against
 #          and jq, which reads their JSON figures
@@ -21,7 +23,9 @@ run=(
 test=(
     sqlite3
     xvfb xauth openbox xdotool x11-utils xclip libxcb1-dev
+    dbus-daemon dbus-bin at-spi2-core python3-gi gir1.2-atspi-2.0
     imagemagick desktop-file-utils appstream
+    man-db mandoc
 )
 fuzz=(clang libclang-rt-dev)
 bench=(libbenchmark-dev sqlite3 jq)

@@ -20,38 +20,36 @@ command -v xwininfo >/dev/null || fail "xwininfo is missing (Debian package x11-
 command -v xprop >/dev/null || fail "xprop is missing (Debian package x11-utils)"
 mkdir -p "$out"
 
-# click WINDOW X Y: one left click at window pixels X, Y.
-click() {
-    xdotool mousemove --window "$1" "$2" "$3" click 1
+# press_button NAME: one click on the shown button with that text, once the program waits for
+# events, so that it lands where the button is drawn.
+press_button() {
+    wait_for_idle "before the click on \"$1\""
+    click_widget "the button \"$1\"" Quillmere 1 --role "push button" --name "$1"
 }
 
-# chooser WINDOW X Y TITLE PATH: clicks the button at window pixels X, Y, types PATH into the
-# file chooser titled TITLE that it opens, and accepts. A click that lands while the window is
-# still busy opens nothing, so it is given again.
+# chooser BUTTON TITLE PATH: presses the button, types PATH into the file chooser titled TITLE
+# that it opens, and accepts.
 chooser() {
-    local id="" try
-    for ((try = 0; try < 5 && ${#id} == 0; ++try)); do
-        click "$1" "$2" "$3"
-        id=$(window_titled "$4" 30 2>/dev/null) || id=""
-        [ -n "$id" ] || echo "no window titled $4 after the click; clicking again"
-    done
-    [ -n "$id" ] || fail "no window titled $4 appeared"
-    sleep 0.5
-    xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
-    xdotool type --delay 20 "$5"
+    local id
+    press_button "$1"
+    id=$(window_titled "$2")
+    activate_window "$id"
+    wait_for_focus "the file name entry of \"$2\"" --window "$2" --role text
+    xdotool type --delay 20 "$3"
     xdotool key Return
+    wait_for_no_window "$2"
+}
+
+qm_frame_extents() {
+    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/^.* = //p' | tr -d ' ')
+    [ -n "$extents" ]
 }
 
 # frame WINDOW: "LEFT TOP RIGHT BOTTOM" on the screen of the window with the frame the window
 # manager drew around it (title bar and borders), once the window manager has framed it.
 frame() {
-    local extents="" i x y w h l r t b
-    for ((i = 0; i < 50; ++i)); do
-        extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/^.* = //p' | tr -d ' ')
-        [ -n "$extents" ] && break
-        sleep 0.1
-    done
-    [ -n "$extents" ] || fail "the window manager drew no frame around window $1"
+    local extents x y w h l r t b
+    wait_until "the window manager to frame window $1" "$PATIENCE" qm_frame_extents "$1"
     IFS=, read -r l r t b <<<"$extents"
     read -r x y w h < <(xwininfo -id "$1" | awk '/Absolute upper-left X:/ { x = $NF }
                                                  /Absolute upper-left Y:/ { y = $NF }
@@ -61,12 +59,14 @@ frame() {
     echo $((x - l)) $((y - t)) $((x + w + r)) $((y + h + b))
 }
 
-# shot NAME WINDOW...: the part of the screen that holds the framed windows, once the toolkit
-# has drawn them; a dialog given after its main window shows over it as on the desktop.
+# shot NAME WINDOW...: the part of the screen that holds the framed windows, once the program
+# and the window manager have drawn everything; a dialog given after its main window shows over
+# it as on the desktop.
 shot() {
     local name=$1 left=100000 top=100000 right=0 bottom=0 id l t r b
     shift
-    sleep 1
+    wait_for_idle "before the picture $name"
+    wait_until "openbox to settle before the picture $name" "$PATIENCE" process_idle "$wm_pid"
     for id in "$@"; do
         read -r l t r b < <(frame "$id")
         ((l < left)) && left=$l
@@ -90,8 +90,10 @@ window=$(main_window)
 wait_for_line pages "Database created successfully"
 shot login "$window"
 sign_in "$window"
+wait_for_widget "the home menu" --window Quillmere --role "push button" --name Query
 shot home "$window"
-xdotool key --delay 50 Tab Tab space
+press_on_home "Add Data" 2
+wait_for_widget "the Add Data form" --window Quillmere --role label --name Email
 shot add_data "$window"
 kill -TERM "$program_pid"
 wait_for_exit
@@ -104,24 +106,30 @@ sign_in "$window"
 open_list_page
 wait_for_rows 502
 shot list_page "$window"
-# A search typed into the entry (SEARCH_X, SEARCH_Y) highlights every row that holds the text.
-click "$window" "${SEARCH_X:-340}" "${SEARCH_Y:-356}"
+# A search typed into the entry highlights every row that holds the text.
+wait_for_idle "before the click on the search entry"
+click_widget "the search entry" Quillmere 1 --role text
 xdotool type --delay 80 "ma"
+wait_for_widget "the rows highlighted by the search, offered for export" --window Quillmere \
+    --role "push button" --name-like 'Export All [0-9]+ Highlighted'
 shot list_search "$window"
-# A double click on the third row of the table (ROW_X, ROW_Y in window pixels) opens the
-# detail dialog over the main window.
-xdotool mousemove --window "$window" "${ROW_X:-200}" "${ROW_Y:-476}" click --repeat 2 --delay 80 1
-dialog=$(window_titled "View Query" 50)
+# A double click on the third row of the table opens the detail dialog over the main window.
+click_widget "the third row of the table" Quillmere 2 --role "table cell" --name 3
+dialog=$(window_titled "View Query")
+wait_for_widget "the detail dialog's fields" --window "View Query" --role label --name email
 shot detail_dialog "$window" "$dialog"
 kill -TERM "$program_pid"
 wait_for_exit
 
 # The record files for the import page: every row of the list page, written by its "Export All"
-# button (EXPORT_X, EXPORT_Y), in ascending order and, in a run of its own, after "Reverse"
-# (REVERSE_X, REVERSE_Y) put the highest identifier first. The chooser for saving has Qt's own
-# title.
+# button, in ascending order and, in a run of its own, after "Reverse" put the highest
+# identifier first. The chooser for saving has Qt's own title.
 records="$work/records.dat"
 reversed="$work/reversed.dat"
+# first_identifier_is ID: the table's first row holds that identifier.
+first_identifier_is() {
+    [ "$(widget --window Quillmere --role "table cell" --print name)" = "$1" ]
+}
 export_all() {
     local run=$1 file=$2
     shift 2
@@ -131,12 +139,11 @@ export_all() {
     sign_in "$window"
     open_list_page
     wait_for_rows 502
-    sleep 1
     if [ "${1:-}" = reversed ]; then
-        click "$window" "${REVERSE_X:-707}" "${REVERSE_Y:-1042}"
-        sleep 1
+        press_button Reverse
+        wait_until "the table to show identifier 502 first" "$PATIENCE" first_identifier_is 502
     fi
-    chooser "$window" "${EXPORT_X:-599}" "${EXPORT_Y:-1042}" "Save As" "$file"
+    chooser "Export All" "Save As" "$file"
     wait_for_line "$run" "Exported file successfully"
     kill -TERM "$program_pid"
     wait_for_exit
@@ -145,8 +152,8 @@ step "record files exported from the list page, ascending and reversed"
 export_all export "$records"
 export_all export_reversed "$reversed" reversed
 
-# The import page previews each file in a run of its own, chosen with its "Select File"
-# (SELECT_X, SELECT_Y; a file shown moves the button, so each run starts on a fresh page).
+# The import page previews each file in a run of its own, chosen with its "Select File" (a
+# file shown moves the button, so each run starts on a fresh page).
 preview() {
     local run=$1 file=$2 name=$3
     start_program "$run" "$work" "$program"
@@ -154,10 +161,9 @@ preview() {
     wait_for_line "$run" "Database created successfully"
     sign_in "$window"
     # From the home menu, the first Tab reaches "Import data"; the page prints no line of its own.
-    xdotool key --delay 50 Tab space
-    sleep 1
-    chooser "$window" "${SELECT_X:-1011}" "${SELECT_Y:-433}" \
-        "Please Select a Valid File to Import" "$file"
+    press_on_home "Import data" 1
+    chooser "Select File" "Please Select a Valid File to Import" "$file"
+    wait_until "the preview to show 502 rows" "$PATIENCE" qm_table_holds 502
     shot "$name" "$window"
     kill -TERM "$program_pid"
     wait_for_exit

@@ -1,38 +1,32 @@
 // quillmere-records: prints a record file's RecordSet as JSON, or writes one from JSON.
 
-#include "core/record_file.h"
+#include "records_command_line.h"
 #include "records_json.h"
+#include "records_streams.h"
 
 #include <cstdio>
 #include <iostream>
 #include <iterator>
 #include <string>
-#include <string_view>
 
 namespace {
 
-constexpr const char* kUsage = "usage: quillmere-records dump FILE\n"
-                               "       quillmere-records write FILE < records.json\n"
-                               "dump prints the file's records as JSON: an array of [key, record]\n"
-                               "pairs in the file's order; write reads that JSON from standard\n"
-                               "input and writes FILE. On any error FILE is left untouched.\n";
+using namespace qm::tools;
 
 int fail(const std::string& message) {
-    std::cerr << "quillmere-records: " << message << '\n';
-    return 1;
+    std::cerr << kProgram << ": " << message << '\n';
+    return kFailed;
 }
 
 // One pair per line, so that a large file stays readable and greppable. The rows are final
 // only once the file's stream has ended (a later opcode may still change a record placed
 // before), so they are written after the read, each as it is reached.
-int dump(const std::string& path) {
-    const auto result = qm::record_file::read_rows(path);
-    if (!result.rows) {
-        std::cerr << "unreadable: " << result.reason << '\n';
-        return 1;
-    }
+int dump(const std::string& file) {
+    const auto result = read_records(file);
+    if (!result.rows)
+        return fail("unreadable: " + result.reason);
     const qm::RecordRows& rows = *result.rows;
-    qm::tools::JsonWriter out(stdout);
+    JsonWriter out(stdout);
     out.raw("[");
     for (std::size_t row = 0; row < rows.size(); ++row) {
         out.raw(row == 0 ? "\n  " : ",\n  ");
@@ -41,40 +35,48 @@ int dump(const std::string& path) {
     out.raw(rows.empty() ? "]\n" : "\n]\n");
     if (!out.flush())
         return fail("cannot write to standard output");
-    return 0;
+    return kDone;
 }
 
-// FILE is written only once the whole input has been read and found to be a RecordSet, and
-// write_file puts the new content in its place only once all of it is on disk.
-int write(const std::string& path) {
+// The target is written only once the whole input has been read and found to be a RecordSet;
+// a file takes the new content only once all of it is on disk.
+int write(const std::string& file) {
+    const RecordTarget target(file);
+    if (!target.refusal().empty())
+        return fail(target.refusal());
     const std::string input((std::istreambuf_iterator<char>(std::cin)),
                             std::istreambuf_iterator<char>());
-    qm::tools::Json json;
+    Json json;
     try {
-        json = qm::tools::Json::parse(input);
-    } catch (const qm::tools::Json::parse_error& e) {
+        json = Json::parse(input);
+    } catch (const Json::parse_error& e) {
         return fail(std::string("standard input is not valid JSON: ") + e.what());
     }
     std::string error;
-    const auto records = qm::tools::records_from_json(json, error);
+    const auto records = records_from_json(json, error);
     if (!records)
         return fail("standard input is not a record set: " + error);
-    if (!qm::record_file::write_file(path, *records, &error))
+    if (!target.write(*records, error))
         return fail(error);
-    return 0;
+    return kDone;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
-        std::cout << kUsage;
-        return 0;
+    const CommandLine line = read_command_line(argc, argv);
+    switch (line.action) {
+    case CommandLine::Action::help:
+        std::cout << help_text(line.command) << std::flush;
+        break;
+    case CommandLine::Action::version:
+        std::cout << version_text() << std::flush;
+        break;
+    case CommandLine::Action::misuse:
+        std::cerr << misuse_text(line);
+        return kMisused;
+    case CommandLine::Action::run:
+        return line.command == Command::dump ? dump(line.file) : write(line.file);
     }
-    if (argc == 3 && std::string_view(argv[1]) == "dump")
-        return dump(argv[2]);
-    if (argc == 3 && std::string_view(argv[1]) == "write")
-        return write(argv[2]);
-    std::cerr << kUsage;
-    return 2;
+    return std::cout ? kDone : fail("cannot write to standard output");
 }

@@ -26,20 +26,22 @@ long_email=$(head -c 999988 /dev/zero | tr '\0' 'a')@example.com
 step "Add Data: a million-character address pasted into the e-mail field"
 start_signed_in paste
 # The second Tab on the home menu reaches "Add Data".
-xdotool key --delay 50 Tab Tab space
-sleep 1
+press_on_home "Add Data" 2
+wait_for_widget "the Add Data form" --window Quillmere --role label --name Email
 # Name, password and position take a Tab each; in the SSN box Tab is a character, so Ctrl+Tab
 # goes on to the home address, and Tab from there to the e-mail field.
 xdotool key --delay 50 Tab Tab Tab Tab ctrl+Tab Tab
-printf '%s' "$long_email" | xclip -selection clipboard
+wait_for_focus "the e-mail field" --window Quillmere --role text --right-of Email
+# xclip owns the clipboard before it returns, and serves it from the background.
+printf "%s" "$long_email" | xclip -selection clipboard 2>>"$work/xclip.log"
 xdotool key ctrl+v
 # End, pressed in the field, prints the flags from the whole pasted address.
 xdotool key End
-wait_for_line paste '{"ssn":false,"email":true,"phone_number":false}' 60
-sleep 1
+wait_for_line paste '{"ssn":false,"email":true,"phone_number":false}'
+wait_for_idle "after the paste"
 alive "$program_pid" || fail "the program ended after the paste"
 kill -s TERM "$program_pid"
-wait_for_exit 30
+wait_for_exit
 [ "$exit_status" = 143 ] || fail "SIGTERM should end the program with 143, not $exit_status"
 
 step "detail dialog on a stored million-character address"
@@ -55,29 +57,40 @@ done
     fail "the stored addresses are not a million characters long"
 start_signed_in dialog
 open_list_page
-sleep 2
-# A double click on the table's third row (ROW_X, ROW_Y in window pixels, as for the screenshots).
-xdotool mousemove --window "$window" "${ROW_X:-200}" "${ROW_Y:-476}" click --repeat 2 --delay 80 1
-dialog=$(window_titled "View Query" 100)
-sleep 1
+wait_for_rows 502
+# A double click on the table's third row, found by its identifier.
+click_widget "the third row of the table" Quillmere 2 --role "table cell" --name 3
+dialog=$(window_titled "View Query")
+wait_for_widget "the dialog's fields" --window "View Query" --role label --name email
+wait_for_idle "with the dialog open"
 alive "$program_pid" || fail "the program ended when the dialog opened"
 # A key released in the dialog reads the stored row again and prints it.
-xdotool windowfocus --sync "$dialog"
+focus_window "$dialog"
 xdotool key End
-wait_for_line dialog '"email":"aaaaaaaaaa' 60
-awk '/^\{"employee_id":[1-5],/ && index($0, "@example.com") && length($0) > 1000000' \
-    "$work/dialog.out" | grep -q . || fail "the dialog is not open on a row with the long address"
+wait_for_line dialog '"email":"aaaaaaaaaa'
+# The line is long: it is checked once the program has written all of it.
+long_row_shown() {
+    awk '/^\{"employee_id":[1-5],/ && index($0, "@example.com") && length($0) > 1000000 && /\}$/ {
+             found = 1
+             exit
+         }
+         END { exit !found }' "$work/dialog.out"
+}
+wait_until "the console to show the dialog's row, with the long address, to its end" \
+    "$PATIENCE" long_row_shown
 kill -s TERM "$program_pid"
-wait_for_exit 30
+wait_for_exit
 [ "$exit_status" = 143 ] || fail "SIGTERM should end the program with 143, not $exit_status"
 
 step "first start without a password: the dialog cancelled"
 rm -f "$db"
 start_program first_start "$work" env -u QUILLMERE_ADMIN_PASSWORD "$program"
-first_start=$(window_titled "Quillmere: First Start" 100)
-xdotool windowfocus --sync "$first_start"
+first_start=$(window_titled "Quillmere: First Start")
+focus_window "$first_start"
+wait_for_widget "the first-start dialog's own focus" --window "Quillmere: First Start" \
+    --state focused --role "password text"
 xdotool key Escape
-wait_for_exit 30
+wait_for_exit
 [ "$exit_status" = 1 ] || fail "a cancelled first start should end the program with 1, not $exit_status"
 why="Cannot start: the first-start dialog was cancelled, so there is no administrator password"
 [ "$(tail -n 1 "$work/first_start.out")" = "$why to sign in with" ] ||
@@ -94,29 +107,31 @@ for ((i = 0; i < 20000; ++i)); do
 done | sed '1s/^/[/; $!s/$/,/; $s/$/]/' | "$records_tool" write "$records"
 start_signed_in import
 # The first Tab on the home menu reaches "Import data", the next one "Select File".
-xdotool key --delay 50 Tab space
-sleep 1
-xdotool key --delay 50 Tab space
-chooser=$(window_titled "Please Select a Valid File to Import" 100)
-sleep 0.5
-xdotool windowfocus --sync "$chooser"
+press_on_home "Import data" 1
+wait_for_widget "the import page" --window Quillmere --role "push button" --name "Select File"
+xdotool key Tab
+wait_for_focus "Select File" --window Quillmere --role "push button" --name "Select File"
+xdotool key space
+chooser=$(window_titled "Please Select a Valid File to Import")
+focus_window "$chooser"
+wait_for_focus "the chooser's file name entry" --window "Please Select a Valid File to Import" \
+    --role text
 xdotool type --delay 10 "$records"
 xdotool key Return
-sleep 2
+wait_for_no_window "Please Select a Valid File to Import"
+wait_until "the preview to show 20,000 rows" "$PATIENCE" qm_table_holds 20000
 # From "Select File", Tab goes to the preview, "Back" and "Save All".
-xdotool windowfocus --sync "$window"
-xdotool key --delay 50 Tab Tab Tab space
-for ((i = 0; i < 600; ++i)); do
-    [ "$(grep -c '^INSERTING\.\.\.' "$work/import.out")" -ge 50 ] && break
-    alive "$program_pid" || break
-    sleep 0.1
-done
-[ "$(grep -c '^INSERTING\.\.\.' "$work/import.out")" -ge 50 ] || fail "the import did not start"
+focus_window "$window"
+wait_for_focus "Select File" --window Quillmere --role "push button" --name "Select File"
+xdotool key --delay 50 Tab Tab Tab
+wait_for_focus "Save All" --window Quillmere --role "push button" --name "Save All"
+xdotool key space
+wait_until "the import to save 50 records" "$PATIENCE" console_count_reaches import 'INSERTING\.\.\.' 50
 kill -s TERM "$program_pid"
-wait_for_exit 20
+wait_for_exit
 echo "import ended with status $exit_status"
 [ "$exit_status" = 143 ] || fail "SIGTERM should end the program with 143, not $exit_status"
-saved=$(grep -c '^INSERTING\.\.\.' "$work/import.out")
+saved=$(console_count import 'INSERTING\.\.\.')
 stored=$(($(row_count) - 1))
 echo "records saved before the end: $saved, stored: $stored"
 [ "$stored" = "$saved" ] || fail "$saved records were reported saved, $stored are stored"

@@ -6,17 +6,15 @@ source "$(dirname "$0")/lib.sh"
 export QT_QPA_PLATFORM=offscreen
 unset DISPLAY
 
-# expect_running_with_admin RUN: the administrator row appears and the program keeps running.
+# admin_stored: the database holds the administrator row (it cannot say so on its console).
+admin_stored() {
+    [ -e "$db" ] && [ "$(sql 'SELECT count(*) FROM employees WHERE employee_id = 1;')" = 1 ]
+}
+# expect_running_with_admin RUN: the administrator row appears and the program keeps running
+# once it has written all its start-up lines and waits for events.
 expect_running_with_admin() {
-    local i admin=""
-    for ((i = 0; i < 200; ++i)); do
-        admin=$(sql 'SELECT count(*) FROM employees WHERE employee_id = 1;' 2>/dev/null || true)
-        [ "$admin" = 1 ] && break
-        alive "$program_pid" || break
-        sleep 0.1
-    done
-    [ "$admin" = 1 ] || fail "run '$1': no administrator row was stored"
-    sleep 1
+    wait_until "run '$1' to store the administrator row" "$PATIENCE" admin_stored
+    wait_for_idle "after its start"
     alive "$program_pid" || fail "run '$1': the program ended when its standard output closed"
     kill -s TERM "$program_pid"
     wait_for_exit
@@ -33,6 +31,7 @@ expect_running_with_admin head
 grep -q '^DATABASELOCATION ' "$work/first.line" || fail "head did not read the first line"
 
 step "standard output closed by its reader before the program starts"
-start_program closed "$work" bash -c 'exec > >(head -n 0); sleep 0.5; exec "$0"' "$program"
+# The program starts once the reader has ended.
+start_program closed "$work" bash -c 'exec > >(head -n 0); wait $!; exec "$0"' "$program"
 expect_running_with_admin closed
 echo "PASS"

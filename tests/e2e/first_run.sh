@@ -41,6 +41,6 @@ for size in 16 22 24 32 48 64 128 256; do
     grep -qF "Icon ($size x $size):" "$work/xprop.txt" || fail "the window carries no ${size}x${size} icon"
 done
 close_main_window "$window"
-wait_for_exit 60
+wait_for_exit
 [ "$exit_status" = 0 ] || fail "closing the window should end the program with status 0"
 echo "PASS"

@@ -55,7 +55,7 @@ wait_for_line unpackaged "Database created successfully"
 sign_in "$window"
 open_list_page
 close_main_window "$window"
-wait_for_exit 120
+wait_for_exit
 [ "$exit_status" = 0 ] || fail "closing the window should end the program with status 0"
 [ "$(row_count)" = 502 ] || fail "the table holds $(row_count) rows, not 502: no word lists found?"
 echo "PASS"

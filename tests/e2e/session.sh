@@ -16,20 +16,13 @@ wait_for_line first "Database created successfully"
 [ "$(row_count)" = 1 ] || fail "a fresh database should hold only the administrator"
 sign_in "$window"
 open_list_page
-# Each of the 501 inserts commits on its own, so a slow disk takes a while.
-for ((i = 0; i < 1200; ++i)); do
-    rows=$(row_count)
-    [ "$rows" = 502 ] && break
-    alive "$program_pid" || break
-    sleep 0.1
-done
-echo "rows after opening the list page: $rows"
-[ "$rows" = 502 ] || fail "the table holds $rows rows, not 502"
+wait_for_rows 502
+echo "rows after opening the list page: 502"
 expected_name=$(head -n 1 "$QM_SOURCE_ROOT/txt_files/names.txt" | sed 's/^[[:space:]]*//; s/[[:space:]]*$//')
 [ "$(sql 'SELECT employee_name FROM employees WHERE employee_id = 2;')" = "$expected_name" ] ||
     fail "employee 2 is not named from the packaged names.txt"
 close_main_window "$window"
-wait_for_exit 60
+wait_for_exit
 echo "first run ended with status $exit_status"
 [ "$exit_status" = 0 ] || fail "closing the window should end the program with status 0"
 expect_clean_tmpdir
@@ -44,7 +37,7 @@ wait_for_line second "Database created successfully"
 sign_in "$window"
 open_list_page
 close_main_window "$window"
-wait_for_exit 120
+wait_for_exit
 echo "second run ended with status $exit_status"
 [ "$exit_status" = 0 ] || fail "closing the window should end the program with status 0"
 expect_clean_tmpdir

@@ -28,10 +28,12 @@ step "SIGINT ignored by whoever started the program (as nohup does) stays ignore
 start_program ignored "$work" bash -c "trap '' INT; exec \"\$0\"" "$program"
 wait_for_line ignored "Database created successfully"
 kill -s INT "$program_pid"
-sleep 1
 alive "$program_pid" || fail "an ignored SIGINT ended the program"
+# SIGTERM right after: a SIGINT the program had caught would be handled first (the lower
+# signal), and the program would end with 130.
 kill -s TERM "$program_pid"
 wait_for_exit
+[ "$exit_status" != 130 ] || fail "an ignored SIGINT ended the program"
 [ "$exit_status" = 143 ] || fail "SIGTERM should end the program with 143, not $exit_status"
 expect_clean_tmpdir
 echo "PASS"

@@ -1,11 +1,11 @@
 // quillmere-records as a process: dump and write, their JSON, and their errors.
 
 #include "core/record_file.h"
+#include "records_tool_process.h"
 #include "support/realistic_rows.h"
 #include "support/record_file_bytes.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -17,34 +17,12 @@ using namespace qm;
 
 namespace {
 
-// What one run of the tool gave.
-struct Run {
-    int exit_code = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run run_tool(const QStringList& args, const QByteArray& input = {}) {
-    QProcess p;
-    p.start(QString::fromLocal8Bit(qgetenv("QM_BUILD_DIR")) + "/tools/quillmere-records", args);
-    if (!p.waitForStarted(10000))
-        return {};
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(30000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
-}
-
-QByteArray bytes_of(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using test::bytes_of;
+using test::run_tool;
+using test::ToolRun;
 
 void put(const QString& path, const QByteArray& content) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(content);
+    QVERIFY2(test::put_file(path, content), qPrintable("cannot write " + path));
 }
 
 // Fields out of alphabetical order, every kind of value, keys out of order.
@@ -112,7 +90,7 @@ class TestRecordsTool : public QObject {
 private slots:
     void dump_prints_pairs_in_the_file_order() {
         QVERIFY(record_file::write_file(path("mixed.dat").toStdString(), mixed_rows(), nullptr));
-        const Run r = run_tool({"dump", path("mixed.dat")});
+        const ToolRun r = run_tool({"dump", path("mixed.dat")});
         QCOMPARE(r.err, QByteArray());
         QCOMPARE(r.exit_code, 0);
         QCOMPARE(r.out, QByteArray(kMixedJson));
@@ -149,14 +127,14 @@ private slots:
         put(path("same.dat"), file);
         const auto read = record_file::read_file(path("same.dat").toStdString());
         QVERIFY2(read.records, read.reason.c_str());
-        const Run r = run_tool({"dump", path("same.dat")});
+        const ToolRun r = run_tool({"dump", path("same.dat")});
         QCOMPARE(r.exit_code, 0);
         QCOMPARE(r.out, previous_dump(*read.records));
     }
 
     void dump_of_an_empty_record_set() {
         QVERIFY(record_file::write_file(path("empty.dat").toStdString(), {}, nullptr));
-        const Run r = run_tool({"dump", path("empty.dat")});
+        const ToolRun r = run_tool({"dump", path("empty.dat")});
         QCOMPARE(r.exit_code, 0);
         QCOMPARE(r.out, QByteArray("[]\n"));
     }
@@ -174,21 +152,21 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(QString, reason);
         put(path("bad.dat"), content);
-        const Run r = run_tool({"dump", path("bad.dat")});
+        const ToolRun r = run_tool({"dump", path("bad.dat")});
         QCOMPARE(r.exit_code, 1);
         QCOMPARE(r.out, QByteArray());
-        QCOMPARE(QString::fromUtf8(r.err), "unreadable: " + reason + "\n");
+        QCOMPARE(QString::fromUtf8(r.err), "quillmere-records: unreadable: " + reason + "\n");
     }
 
     void dump_of_a_missing_file() {
-        const Run r = run_tool({"dump", path("none.dat")});
+        const ToolRun r = run_tool({"dump", path("none.dat")});
         QCOMPARE(r.exit_code, 1);
-        QCOMPARE(QString::fromUtf8(r.err),
-                 "unreadable: cannot open " + path("none.dat") + ": No such file or directory\n");
+        QCOMPARE(QString::fromUtf8(r.err), "quillmere-records: unreadable: cannot open " +
+                                               path("none.dat") + ": No such file or directory\n");
     }
 
     void write_makes_the_writer_s_bytes() {
-        const Run r = run_tool({"write", path("w.dat")}, kMixedJson);
+        const ToolRun r = run_tool({"write", path("w.dat")}, kMixedJson);
         QCOMPARE(r.err, QByteArray());
         QCOMPARE(r.exit_code, 0);
         QCOMPARE(bytes_of(path("w.dat")).toStdString(), record_file::encode(mixed_rows()));
@@ -196,14 +174,14 @@ private slots:
 
     // A field named twice keeps its first place and its last value, as a record file would.
     void write_replaces_repeated_names_in_place() {
-        const Run r =
+        const ToolRun r =
             run_tool({"write", path("dup.dat")},
                      R"([[0, {"a": 1, "b": 2, "a": "three"}], [5, {}], [0, {"c": null}]])");
         QCOMPARE(r.exit_code, 0);
         const auto read = record_file::read_file(path("dup.dat").toStdString());
         QVERIFY(read.records);
         QCOMPARE(*read.records, (RecordSet{{0, {{"c", Value{}}}}, {5, {}}}));
-        const Run again =
+        const ToolRun again =
             run_tool({"write", path("dup2.dat")}, R"([[0, {"a": 1, "b": 2, "a": "three"}]])");
         QCOMPARE(again.exit_code, 0);
         QCOMPARE(*record_file::read_file(path("dup2.dat").toStdString()).records,
@@ -213,9 +191,9 @@ private slots:
     void dump_then_write_gives_the_same_file() {
         const RecordSet rows = test::realistic_rows(1200);
         QVERIFY(record_file::write_file(path("a.dat").toStdString(), rows, nullptr));
-        const Run dumped = run_tool({"dump", path("a.dat")});
+        const ToolRun dumped = run_tool({"dump", path("a.dat")});
         QCOMPARE(dumped.exit_code, 0);
-        const Run written = run_tool({"write", path("b.dat")}, dumped.out);
+        const ToolRun written = run_tool({"write", path("b.dat")}, dumped.out);
         QCOMPARE(written.exit_code, 0);
         QCOMPARE(bytes_of(path("b.dat")), bytes_of(path("a.dat")));
     }
@@ -259,7 +237,7 @@ private slots:
         QFETCH(QByteArray, input);
         QFETCH(QString, message);
         put(path("keep.dat"), "old content");
-        const Run r = run_tool({"write", path("keep.dat")}, input);
+        const ToolRun r = run_tool({"write", path("keep.dat")}, input);
         QCOMPARE(r.exit_code, 1);
         QCOMPARE(QString::fromUtf8(r.err), message + "\n");
         QCOMPARE(bytes_of(path("keep.dat")), QByteArray("old content"));
@@ -273,7 +251,7 @@ private slots:
     }
     void write_refuses_bad_json_and_creates_nothing() {
         QFETCH(QByteArray, input);
-        const Run r = run_tool({"write", path("never.dat")}, input);
+        const ToolRun r = run_tool({"write", path("never.dat")}, input);
         QCOMPARE(r.exit_code, 1);
         QVERIFY2(r.err.startsWith("quillmere-records: standard input is not valid JSON: "),
                  r.err.constData());
@@ -281,25 +259,11 @@ private slots:
     }
 
     void write_reports_a_file_it_cannot_write() {
-        const Run r = run_tool({"write", path("no/such/folder.dat")}, "[]");
+        const ToolRun r = run_tool({"write", path("no/such/folder.dat")}, "[]");
         QCOMPARE(r.exit_code, 1);
         QCOMPARE(QString::fromUtf8(r.err), "quillmere-records: cannot open " +
                                                path("no/such/folder.dat") +
                                                ": No such file or directory\n");
-    }
-
-    void usage_errors_data() {
-        QTest::addColumn<QStringList>("args");
-        QTest::newRow("no command") << QStringList{};
-        QTest::newRow("unknown command") << QStringList{"show", "x.dat"};
-        QTest::newRow("no file") << QStringList{"dump"};
-    }
-    void usage_errors() {
-        QFETCH(QStringList, args);
-        const Run r = run_tool(args);
-        QCOMPARE(r.exit_code, 2);
-        QVERIFY(r.err.startsWith("usage: quillmere-records dump FILE\n"));
-        QCOMPARE(r.out, QByteArray());
     }
 };
 

@@ -52,9 +52,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <span>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -123,16 +123,15 @@ std::vector<std::string> read_lines(const std::filesystem::path& path) {
 
 // Names, streets and skills as people outside the English-speaking world write them, so that
 // about a tenth of the stored bytes are not ASCII.
-const char* const kForeignNames[] = {"José Núñez",      "Zoë Brontë",     "Łukasz Wróbel",
-                                     "Σοφία Παπαδάκη",  "Ørjan Søreide",  "Анна Кузнецова",
-                                     "Jürgen Weiß",     "Ayşe Yılmaz",    "Nguyễn Thị Hương",
-                                     "François Lefèvre"};
-const char* const kStreets[] = {"Hauptstraße",      "Rue de l'Église",   "Calle Peñalosa",
-                                "Οδός Ερμού",       "Øvre Slottsgate",   "Dorfstraße",
-                                "Avenida São João", "Kärntner Straße",   "Ulica Długa",
-                                "Проспект Мира",    "Οδός Αθηνάς",       "Market Street"};
-const char* const kForeignSkills[] = {"Buchhaltung\n", "Gestión de proyectos\n",
-                                      "Λογιστική\n",   "Übersetzung\n", "Сварка\n"};
+const char* const kForeignNames[] = {
+    "José Núñez",     "Zoë Brontë",  "Łukasz Wróbel", "Σοφία Παπαδάκη",   "Ørjan Søreide",
+    "Анна Кузнецова", "Jürgen Weiß", "Ayşe Yılmaz",   "Nguyễn Thị Hương", "François Lefèvre"};
+const char* const kStreets[] = {"Hauptstraße",      "Rue de l'Église", "Calle Peñalosa",
+                                "Οδός Ερμού",       "Øvre Slottsgate", "Dorfstraße",
+                                "Avenida São João", "Kärntner Straße", "Ulica Długa",
+                                "Проспект Мира",    "Οδός Αθηνάς",     "Market Street"};
+const char* const kForeignSkills[] = {"Buchhaltung\n", "Gestión de proyectos\n", "Λογιστική\n",
+                                      "Übersetzung\n", "Сварка\n"};
 
 struct Fill {
     std::size_t bytes = 0;
@@ -170,12 +169,11 @@ Fill fill_store(const std::string& path, std::int64_t rows) {
     Database db(path);
     for (std::int64_t id = 2; id <= rows; ++id) {
         const auto k = static_cast<std::size_t>(id);
-        const std::string name =
-            random() % 2 == 0 ? kForeignNames[random() % std::size(kForeignNames)]
-                              : strip(names[k % names.size()]);
-        std::string skill = random() % 5 < 2
-                                ? kForeignSkills[random() % std::size(kForeignSkills)]
-                                : positions[(k * 7) % positions.size()];
+        const std::string name = random() % 2 == 0
+                                     ? kForeignNames[random() % std::size(kForeignNames)]
+                                     : strip(names[k % names.size()]);
+        std::string skill = random() % 5 < 2 ? kForeignSkills[random() % std::size(kForeignSkills)]
+                                             : positions[(k * 7) % positions.size()];
         if (random() % 2000 == 0)
             skill = join({kRareWord, ", ", skill});
         else if (random() % 2)
@@ -318,9 +316,7 @@ private:
     QueryData* page() const {
         return m_window->findChild<QueryData*>(QString(), Qt::FindDirectChildrenOnly);
     }
-    Home* home() const {
-        return m_window->findChild<Home*>(QString(), Qt::FindDirectChildrenOnly);
-    }
+    Home* home() const { return m_window->findChild<Home*>(QString(), Qt::FindDirectChildrenOnly); }
     void open_page(const std::string& name, double target);
     void keystrokes(const std::string& name, double target, std::string_view start,
                     std::span<const Key> keys);
@@ -475,8 +471,8 @@ void Bench::run_once() {
     m_context.reset();
     m_dialogs = std::make_unique<BenchDialogs>();
     m_context = std::make_unique<AppContext>(
-        AppContext{Installation::fixed(QString::fromStdString(m_db_path), kAdmin),
-                   m_dialogs.get(), QString::fromStdString(word_lists().string()), false});
+        AppContext{Installation::fixed(QString::fromStdString(m_db_path), kAdmin), m_dialogs.get(),
+                   QString::fromStdString(word_lists().string()), false});
     m_window = std::make_unique<MainWindow>(*m_context);
     m_window->resize(1200, 1400);
     m_window->show();
@@ -555,8 +551,8 @@ int run_case(int argc, char** argv, std::int64_t row_count) {
     }
     bench.print(figure_of(scans));
     const double peak_mb = static_cast<double>(test::peak_rss_kb()) / 1024.0;
-    std::printf("%-62s %9.1f MB (the last action's; each action's is above)\n",
-                "peak memory", peak_mb);
+    std::printf("%-62s %9.1f MB (the last action's; each action's is above)\n", "peak memory",
+                peak_mb);
     std::printf("%-62s %9.1f MB\n", "peak memory before the page was built", seeded_mb);
     std::printf("%-62s %9.1f MB of text, %.1f%% of its bytes not ASCII\n", "stored values",
                 static_cast<double>(fill.bytes) / 1e6,

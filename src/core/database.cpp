@@ -19,7 +19,8 @@ constexpr std::string_view kMsgConnect = "Something went wrong connecting to dat
 constexpr std::string_view kMsgCursor = "Something went wrong getting cursor";
 constexpr std::string_view kMsgClosedDot = "Database closed successfully.";
 constexpr std::string_view kMsgClosedNoDot = "Database closed successfully";
-constexpr std::string_view kMsgSelectAll = "Something went wrong getting all employees from database";
+constexpr std::string_view kMsgSelectAll =
+    "Something went wrong getting all employees from database";
 
 constexpr std::string_view kSelectLogin =
     "SELECT * FROM employees WHERE [employee_name]=? AND [password]=?;";
@@ -122,8 +123,7 @@ std::optional<std::vector<Value>> fields_of(const EmployeeRecord& record, std::s
 
 } // namespace
 
-Database::Database(std::string path, StoreCache* cache)
-    : m_path(std::move(path)), m_cache(cache) {
+Database::Database(std::string path, StoreCache* cache) : m_path(std::move(path)), m_cache(cache) {
     // The file holds passwords and SSNs: a new one is made for its owner alone. SQLite gives
     // its journal the same mode. A missing folder is left for the opening to report.
     if (!m_path.empty() && m_path != ":memory:")
@@ -366,9 +366,10 @@ Database::select_all_kept(bool reverse, const std::function<void()>& on_reading)
     }
     RecordRows all;
     try {
-        read(reverse ? kSelectAllDesc : kSelectAll, {}, RowKeys::Position,
-             std::numeric_limits<std::size_t>::max(), [&](RecordRows& rows) { all = std::move(rows); },
-             on_reading);
+        read(
+            reverse ? kSelectAllDesc : kSelectAll, {}, RowKeys::Position,
+            std::numeric_limits<std::size_t>::max(),
+            [&](RecordRows& rows) { all = std::move(rows); }, on_reading);
     } catch (const DatabaseError& e) {
         trace({kMsgSelectAll, e.what()});
         return std::nullopt;

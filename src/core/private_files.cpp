@@ -141,8 +141,7 @@ bool replace_content(const std::string& path, std::string_view bytes, std::strin
         path, [bytes](int fd) { return write_all(fd, bytes); }, error);
 }
 
-bool replace_content_with(const std::string& path, const ContentWriter& write,
-                          std::string* error) {
+bool replace_content_with(const std::string& path, const ContentWriter& write, std::string* error) {
     auto failed = [&](const std::string& what, int err) {
         if (error)
             *error = what + " " + path + ": " + errno_text(err);

@@ -268,8 +268,7 @@ void RecordRows::clear() {
     m_keys_ascending = true;
 }
 
-template <typename RowAt>
-RecordRows RecordRows::reindexed(std::size_t count, RowAt row_at) const {
+template <typename RowAt> RecordRows RecordRows::reindexed(std::size_t count, RowAt row_at) const {
     RecordRows out;
     out.m_values = m_values;
     out.m_field_lists = m_field_lists;

@@ -76,7 +76,8 @@ public:
                                                    _mm_cmpeq_epi8(_mm_or_si128(b, f1), n1));
                 for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(both)); mask != 0;
                      mask &= mask - 1) {
-                    const std::size_t at_place = i + static_cast<std::size_t>(std::countr_zero(mask));
+                    const std::size_t at_place =
+                        i + static_cast<std::size_t>(std::countr_zero(mask));
                     if (at_place > last)
                         return std::string_view::npos;
                     if (at(data + at_place))
@@ -133,8 +134,9 @@ std::vector<std::size_t> merged(std::vector<std::vector<std::size_t>> lists) {
 }
 
 // Whether the row's text in one of the fields holds the bytes [p, p + size) of the arena.
-bool in_field_text(const RecordRows& rows, std::size_t row, const std::array<std::size_t, kFields>& at,
-                   const Fields& fields, const char* p, std::size_t size) {
+bool in_field_text(const RecordRows& rows, std::size_t row,
+                   const std::array<std::size_t, kFields>& at, const Fields& fields, const char* p,
+                   std::size_t size) {
     for (std::size_t t = 0; t < kFields; ++t) {
         if (!fields[t] || at[t] == RecordRows::npos)
             continue;
@@ -243,8 +245,8 @@ std::vector<std::size_t> SearchIndex::find(const RecordRows& rows,
         }
     }
     for (std::size_t from = 0, entry = 0; from < m_folded.size();) {
-        const void* hit = ::memmem(m_folded.data() + from, m_folded.size() - from, needle.data(),
-                                   needle.size());
+        const void* hit =
+            ::memmem(m_folded.data() + from, m_folded.size() - from, needle.data(), needle.size());
         if (!hit)
             break;
         const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - m_folded.data());
@@ -256,7 +258,8 @@ std::vector<std::size_t> SearchIndex::find(const RecordRows& rows,
             ++tag;
         if (fields[static_cast<unsigned char>(m_folded[tag]) - kFirstTag]) {
             found[1].push_back(m_folded_rows[entry]);
-            from = entry + 1 < m_folded_starts.size() ? m_folded_starts[entry + 1] : m_folded.size();
+            from =
+                entry + 1 < m_folded_starts.size() ? m_folded_starts[entry + 1] : m_folded.size();
         } else {
             from = tag + 1;
         }
@@ -273,8 +276,8 @@ std::vector<std::size_t> SearchIndex::find(const RecordRows& rows,
                     continue;
                 const char* stop =
                     std::to_chars(digits, digits + sizeof digits, rows.integer(cell)).ptr;
-                if (std::string_view(digits, static_cast<std::size_t>(stop - digits)).find(needle) !=
-                    std::string_view::npos) {
+                if (std::string_view(digits, static_cast<std::size_t>(stop - digits))
+                        .find(needle) != std::string_view::npos) {
                     found[2].push_back(row);
                     break;
                 }

@@ -60,8 +60,8 @@ bool StoreWatch::open() {
     sqlite3* db = nullptr;
     // No busy handler: a file that another connection holds locked cannot be told about now,
     // and the read that follows waits for it as every read does.
-    if (sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
         sqlite3_close(db);
         return false;
     }

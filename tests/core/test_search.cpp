@@ -100,9 +100,8 @@ std::pair<Positions, Positions> store_search(const std::string& path,
 // not UTF-8.
 std::string awkward_text(std::mt19937& random, std::size_t length) {
     static const char* const pieces[] = {
-        "a",  "A",  "b",  "K",  "k",  "s",  "S",      "i",      "I",        "1",
-        "5",  "-",  " ",  "\n", "é",  "É",  "Σ",      "σ",      "ς",        "ß",
-        "ẞ",  "K", "İ",  "ı",  "ǅ",  "ΐ",  "\xff",   "\xc3",  "\xf5\x80", "ﬃ"};
+        "a", "A", "b", "K", "k", "s", "S", "i", "I", "1", "5", "-",    " ",    "\n",       "é",
+        "É", "Σ", "σ", "ς", "ß", "ẞ", "K", "İ", "ı", "ǅ", "ΐ", "\xff", "\xc3", "\xf5\x80", "ﬃ"};
     std::string text;
     for (std::size_t i = 0; i < length; ++i)
         text += pieces[random() % std::size(pieces)];
@@ -192,7 +191,8 @@ private slots:
             record.set("employee_id", id * 37);
             for (std::size_t f = 1; f < kColumns.size(); ++f)
                 record.set(std::string(kColumns[f]),
-                           random() % 9 == 0 ? Value{} : Value(awkward_text(random, random() % 12)));
+                           random() % 9 == 0 ? Value{}
+                                             : Value(awkward_text(random, random() % 12)));
             // A text long enough to be kept in the arena's other form, and a long one.
             if (id == 6)
                 record.set("skills", std::string((std::size_t{1} << 21) + 5, 'q'));
@@ -268,8 +268,7 @@ private slots:
     }
 
     void folding_keeps_broken_bytes() {
-        QCOMPARE(fold_for_search("ΟΔΟΣ Straße ǅ \u212A \u0130"),
-                 std::string("οδοσ strasse ǆ k i"));
+        QCOMPARE(fold_for_search("ΟΔΟΣ Straße ǅ \u212A \u0130"), std::string("οδοσ strasse ǆ k i"));
         const std::string broken = "A\xff"
                                    "B\xc3";
         QCOMPARE(fold_for_search(broken), std::string("a\xff"

@@ -26,9 +26,11 @@ namespace {
 using Change = std::function<void(const std::string& path)>;
 
 EmployeeRecord employee(std::int64_t id, const std::string& name, const std::string& skills) {
-    return {{"employee_id", id},       {"employee_name", name},     {"password", "pw"},
-            {"position", "Clerk\n"},   {"ssn", "12-345-6789"},      {"home_address", "1 Road"},
-            {"email", "a@example.com"}, {"phone_number", "(123) 456-7890"}, {"skills", skills}};
+    return {{"employee_id", id},        {"employee_name", name},
+            {"password", "pw"},         {"position", "Clerk\n"},
+            {"ssn", "12-345-6789"},     {"home_address", "1 Road"},
+            {"email", "a@example.com"}, {"phone_number", "(123) 456-7890"},
+            {"skills", skills}};
 }
 
 // A store with the administrator and employees 2 to 20.
@@ -68,7 +70,9 @@ std::vector<NamedChange> changes() {
              other_writes(p, "UPDATE employees SET skills = 'Changed' WHERE employee_id = 7;");
          }},
         {"another connection deletes",
-         [](const std::string& p) { other_writes(p, "DELETE FROM employees WHERE employee_id = 3;"); }},
+         [](const std::string& p) {
+             other_writes(p, "DELETE FROM employees WHERE employee_id = 3;");
+         }},
         {"the file is replaced",
          [](const std::string& p) {
              const std::string other = p + ".other";
@@ -167,8 +171,9 @@ private slots:
             TraceCapture quiet;
             Database(p).insert(employee(5, "Someone else", "x"));
         });
-        QTest::newRow("a delete of no row")
-            << Change([](const std::string& p) { other_writes(p, "DELETE FROM employees WHERE employee_id = 999;"); });
+        QTest::newRow("a delete of no row") << Change([](const std::string& p) {
+            other_writes(p, "DELETE FROM employees WHERE employee_id = 999;");
+        });
         QTest::newRow("a change rolled back") << Change([](const std::string& p) {
             Database other(p);
             other.execute("DELETE FROM employees;");
@@ -283,8 +288,9 @@ private slots:
             QCOMPARE(**after, *fresh(m_path, reverse));
             QCOMPARE((*after)->size(), (*before)->size() - 1);
 
-            other_writes(m_path, reverse ? "UPDATE employees SET skills = 'Later' WHERE employee_id = 9;"
-                                         : "UPDATE employees SET skills = 'Sooner' WHERE employee_id = 9;");
+            other_writes(m_path,
+                         reverse ? "UPDATE employees SET skills = 'Later' WHERE employee_id = 9;"
+                                 : "UPDATE employees SET skills = 'Sooner' WHERE employee_id = 9;");
             const auto later = Database(m_path, &cache).select_all_kept(reverse);
             QVERIFY(!(*later)->shares_values_with(**before));
             QCOMPARE(**later, *fresh(m_path, reverse));

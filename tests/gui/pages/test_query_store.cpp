@@ -69,7 +69,8 @@ Change change_named(const QString& name) {
     if (name == "insert")
         return {[](Harness& h) {
                     other_writes(h, "INSERT INTO employees (employee_name, skills) VALUES "
-                                    "('Dana " + std::to_string(++serial) + "', 'an insert');");
+                                    "('Dana " +
+                                        std::to_string(++serial) + "', 'an insert');");
                 },
                 {}};
     if (name == "update")
@@ -312,8 +313,8 @@ private slots:
             QCOMPARE(row_of_id(page, deleted), -1);
 
             const std::string mark = reverse ? "zqxwv" : "vwxqz";
-            other_writes(h, "UPDATE employees SET skills = '" + mark + "' WHERE employee_id = " +
-                                std::to_string(id_at(page, kRow)) + ";");
+            other_writes(h, "UPDATE employees SET skills = '" + mark +
+                                "' WHERE employee_id = " + std::to_string(id_at(page, kRow)) + ";");
             reactivate(h);
             QCOMPARE(*page->model()->rows(), *fresh(h));
             type_search(page, QString::fromStdString(mark));

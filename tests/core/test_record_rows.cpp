@@ -183,11 +183,7 @@ private slots:
     // Tables made by reordering a table's rows, or leaving some out, share its values and are
     // keyed by position; a table that adds values while it shares them takes its own first, so
     // that the others keep theirs.
-    void reordered_rows_share_their_values_data() {
-        QTest::addColumn<RecordSet>("records");
-        QTest::newRow("every kind and size of value") << awkward_rows();
-        QTest::newRow("records naming other fields") << mixed_field_rows();
-    }
+    void reordered_rows_share_their_values_data() { rows_copied_between_tables_data(); }
     void reordered_rows_share_their_values() {
         QFETCH(RecordSet, records);
         const RecordRows rows = RecordRows::from_record_set(records);

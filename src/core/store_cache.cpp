@@ -31,6 +31,10 @@ struct StoreCache::Kept {
     std::size_t id_field = RecordRows::npos;
     bool ids_rise = false;
     bool ids_fall = false;
+    // Whether the rows in the other order are these reversed: so they are when they were read
+    // in the table's own order with their identifiers rising, as the descending read orders by
+    // them. The table's own order need not be that of the identifiers.
+    bool reversible = false;
     std::unique_ptr<SearchIndex> index;
     bool index_built = false;
 
@@ -116,8 +120,13 @@ StoreCache::Found StoreCache::find_rows(const std::string& path, bool reverse) {
         m_kept.reset();
         return found;
     }
-    if (m_kept->reverse != reverse)
+    if (m_kept->reverse != reverse) {
+        if (!m_kept->reversible) {
+            m_kept.reset();
+            return found;
+        }
         reverse_kept();
+    }
     found.rows = m_kept->rows;
     return found;
 }
@@ -141,6 +150,7 @@ void StoreCache::keep(const std::string& path, const std::optional<StoreState>& 
     m_kept->rows = std::move(rows);
     m_kept->reverse = reverse;
     m_kept->find_ordered_ids();
+    m_kept->reversible = !reverse && m_kept->ids_rise;
 }
 
 bool StoreCache::find_record(const std::string& path, std::int64_t id,

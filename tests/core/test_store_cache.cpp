@@ -270,6 +270,27 @@ private slots:
         QCOMPARE(**back, *fresh(m_path, false));
     }
 
+    // Rows whose identifiers do not follow the table's own order: the descending read is not
+    // the ascending one reversed, nor the other way round, so each order is read.
+    void an_order_the_identifiers_do_not_follow() {
+        std::remove(m_path.c_str());
+        {
+            Database db(m_path);
+            db.execute("CREATE TABLE employees ([employee_id] INTEGER, [employee_name] TEXT);");
+            db.execute("INSERT INTO employees VALUES (5, 'e'), (3, 'c'), (9, 'i'), (7, 'g');");
+            db.commit();
+        }
+        for (bool first : {false, true}) {
+            StoreCache cache;
+            const auto kept = Database(m_path, &cache).select_all_kept(first);
+            QCOMPARE(**kept, *fresh(m_path, first));
+            const auto other = Database(m_path, &cache).select_all_kept(!first);
+            QVERIFY(!(*other)->shares_values_with(**kept));
+            QCOMPARE(**other, *fresh(m_path, !first));
+            QCOMPARE(Database(m_path, &cache).select(9), Database(m_path).select(9));
+        }
+    }
+
     // A delete of the program's own is applied to the kept rows, which still tell the next
     // change by another connection.
     void own_delete_is_applied() {

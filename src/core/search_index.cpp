@@ -157,49 +157,49 @@ std::unique_ptr<SearchIndex> SearchIndex::build(const RecordRows& rows) {
         return nullptr;
     std::unique_ptr<SearchIndex> index(new SearchIndex);
     const Columns columns = searchable_columns(rows);
-    index->m_row_ends.resize(rows.size());
+    index->m_row_ends.reserve(rows.size());
     SearchFolder folder;
-    std::uint64_t end = 0;
-    for (std::size_t row = 0; row < rows.size(); ++row) {
-        const std::size_t count = rows.fields(row).size();
-        std::uint64_t row_end = end;
-        for (std::size_t f = 0; f < count; ++f) {
-            const auto [first, last] = arena_range(rows, rows.cell_of(row, f));
-            if (first == last)
-                continue;
-            // Rows whose values lie among those of others are not laid out as a read lays them.
-            if (first < end)
-                return nullptr;
-            row_end = std::max(row_end, last);
-        }
-        const std::uint64_t row_start = end;
-        index->m_row_ends[row] = end = row_end;
-        // Most rows are ASCII throughout, told by one look at all their bytes.
-        if (is_ascii(std::string_view(rows.arena_data() + row_start, row_end - row_start)))
-            continue;
-
-        const auto& at = columns[rows.field_list_of(row)];
-        bool first_text = true;
-        for (std::size_t t = 0; t < kFields; ++t) {
-            if (at[t] == RecordRows::npos)
-                continue;
-            const RecordRows::Cell cell = rows.cell_of(row, at[t]);
-            if (!cell.is_text() || is_ascii(rows.text(cell)))
-                continue;
-            if (std::exchange(first_text, false)) {
-                index->m_folded_starts.push_back(index->m_folded.size());
-                index->m_folded_rows.push_back(static_cast<std::uint32_t>(row));
-            }
-            const std::size_t from = index->m_folded.size();
-            folder.append(rows.text(cell), index->m_folded);
-            for (std::size_t i = from; i < index->m_folded.size(); ++i)
-                if (static_cast<unsigned char>(index->m_folded[i]) >= kFirstTag)
-                    index->m_folded[i] = static_cast<char>(kStrayByte);
-            index->m_folded.push_back(static_cast<char>(kFirstTag + t));
-        }
-    }
+    for (std::size_t row = 0; row < rows.size(); ++row)
+        if (!index->add_row(rows, row, columns[rows.field_list_of(row)], folder))
+            return nullptr;
     index->m_folded.shrink_to_fit();
     return index;
+}
+
+bool SearchIndex::add_row(const RecordRows& rows, std::size_t row, const FieldColumns& at,
+                          SearchFolder& folder) {
+    const std::uint64_t start = m_row_ends.empty() ? 0 : m_row_ends.back();
+    std::uint64_t end = start;
+    for (std::size_t f = 0; f < rows.fields(row).size(); ++f) {
+        const auto [first, last] = arena_range(rows, rows.cell_of(row, f));
+        // Rows whose values lie among those of others are not laid out as a read lays them.
+        if (first != last && first < start)
+            return false;
+        end = std::max(end, last);
+    }
+    m_row_ends.push_back(end);
+    // Most rows are ASCII throughout, told by one look at all their bytes.
+    if (is_ascii(std::string_view(rows.arena_data() + start, end - start)))
+        return true;
+    bool first_text = true;
+    for (std::size_t t = 0; t < kFields; ++t) {
+        if (at[t] == RecordRows::npos)
+            continue;
+        const RecordRows::Cell cell = rows.cell_of(row, at[t]);
+        if (!cell.is_text() || is_ascii(rows.text(cell)))
+            continue;
+        if (std::exchange(first_text, false)) {
+            m_folded_starts.push_back(m_folded.size());
+            m_folded_rows.push_back(static_cast<std::uint32_t>(row));
+        }
+        const std::size_t from = m_folded.size();
+        folder.append(rows.text(cell), m_folded);
+        for (std::size_t i = from; i < m_folded.size(); ++i)
+            if (static_cast<unsigned char>(m_folded[i]) >= kFirstTag)
+                m_folded[i] = static_cast<char>(kStrayByte);
+        m_folded.push_back(static_cast<char>(kFirstTag + t));
+    }
+    return true;
 }
 
 std::vector<std::size_t> SearchIndex::find(const RecordRows& rows,
@@ -220,30 +220,45 @@ std::vector<std::size_t> SearchIndex::find(const RecordRows& rows,
         return search(rows, field, text);
     const std::string& needle = matcher.needle();
     const Columns columns = searchable_columns(rows);
+    std::vector<std::vector<std::size_t>> found;
+    // Folding maps ASCII to ASCII letter for letter, so where the needle stands in a text as
+    // stored, it stands in the folded text too.
+    if (is_ascii(needle))
+        found.push_back(find_in_arena(rows, needle, columns, fields));
+    found.push_back(find_in_folded(needle, fields));
+    if (could_be_decimal(needle))
+        found.push_back(find_in_integers(rows, needle, columns, fields));
+    return merged(std::move(found));
+}
 
-    std::vector<std::vector<std::size_t>> found(3);
-    if (is_ascii(needle)) {
-        // Folding maps ASCII to ASCII letter for letter, so where the needle stands in a text
-        // as stored, it stands in the folded text too.
-        const AsciiScanner scanner(needle);
-        const char* data = rows.arena_data();
-        const std::size_t size = rows.arena_size();
-        std::size_t row = 0;
-        for (std::size_t at = scanner.next(data, size, 0); at != std::string_view::npos;
-             at = scanner.next(data, size, at)) {
-            while (row < rows.size() && m_row_ends[row] <= at)
-                ++row;
-            if (row == rows.size())
-                break;
-            if (in_field_text(rows, row, columns[rows.field_list_of(row)], fields, data + at,
-                              needle.size())) {
-                found[0].push_back(row);
-                at = m_row_ends[row];
-            } else {
-                ++at;
-            }
+std::vector<std::size_t> SearchIndex::find_in_arena(const RecordRows& rows, std::string_view needle,
+                                                    const std::vector<FieldColumns>& columns,
+                                                    const Fields& fields) const {
+    std::vector<std::size_t> found;
+    const AsciiScanner scanner(needle);
+    const char* data = rows.arena_data();
+    const std::size_t size = rows.arena_size();
+    std::size_t row = 0;
+    for (std::size_t at = scanner.next(data, size, 0); at != std::string_view::npos;
+         at = scanner.next(data, size, at)) {
+        while (row < rows.size() && m_row_ends[row] <= at)
+            ++row;
+        if (row == rows.size())
+            break;
+        if (in_field_text(rows, row, columns[rows.field_list_of(row)], fields, data + at,
+                          needle.size())) {
+            found.push_back(row);
+            at = m_row_ends[row];
+        } else {
+            ++at;
         }
     }
+    return found;
+}
+
+std::vector<std::size_t> SearchIndex::find_in_folded(std::string_view needle,
+                                                     const Fields& fields) const {
+    std::vector<std::size_t> found;
     for (std::size_t from = 0, entry = 0; from < m_folded.size();) {
         const void* hit =
             ::memmem(m_folded.data() + from, m_folded.size() - from, needle.data(), needle.size());
@@ -257,34 +272,40 @@ std::vector<std::size_t> SearchIndex::find(const RecordRows& rows,
         while (static_cast<unsigned char>(m_folded[tag]) < kFirstTag)
             ++tag;
         if (fields[static_cast<unsigned char>(m_folded[tag]) - kFirstTag]) {
-            found[1].push_back(m_folded_rows[entry]);
+            found.push_back(m_folded_rows[entry]);
             from =
                 entry + 1 < m_folded_starts.size() ? m_folded_starts[entry + 1] : m_folded.size();
         } else {
             from = tag + 1;
         }
     }
-    if (could_be_decimal(needle)) {
-        char digits[24];
-        for (std::size_t row = 0; row < rows.size(); ++row) {
-            const auto& at = columns[rows.field_list_of(row)];
-            for (std::size_t t = 0; t < kFields; ++t) {
-                if (!fields[t] || at[t] == RecordRows::npos)
-                    continue;
-                const RecordRows::Cell cell = rows.cell_of(row, at[t]);
-                if (!cell.is_integer())
-                    continue;
-                const char* stop =
-                    std::to_chars(digits, digits + sizeof digits, rows.integer(cell)).ptr;
-                if (std::string_view(digits, static_cast<std::size_t>(stop - digits))
-                        .find(needle) != std::string_view::npos) {
-                    found[2].push_back(row);
-                    break;
-                }
+    return found;
+}
+
+std::vector<std::size_t> SearchIndex::find_in_integers(const RecordRows& rows,
+                                                       std::string_view needle,
+                                                       const std::vector<FieldColumns>& columns,
+                                                       const Fields& fields) {
+    std::vector<std::size_t> found;
+    char digits[24];
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const FieldColumns& at = columns[rows.field_list_of(row)];
+        for (std::size_t t = 0; t < kFields; ++t) {
+            if (!fields[t] || at[t] == RecordRows::npos)
+                continue;
+            const RecordRows::Cell cell = rows.cell_of(row, at[t]);
+            if (!cell.is_integer())
+                continue;
+            const char* stop =
+                std::to_chars(digits, digits + sizeof digits, rows.integer(cell)).ptr;
+            if (std::string_view(digits, static_cast<std::size_t>(stop - digits)).find(needle) !=
+                std::string_view::npos) {
+                found.push_back(row);
+                break;
             }
         }
     }
-    return merged(std::move(found));
+    return found;
 }
 
 std::size_t SearchIndex::memory_bytes() const {

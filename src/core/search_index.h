@@ -3,7 +3,9 @@
 // SearchIndex: the rows of one store read laid out for a search that costs a scan of memory.
 
 #include "core/record_rows.h"
+#include "core/search.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -35,7 +37,27 @@ public:
     std::size_t memory_bytes() const;
 
 private:
+    static constexpr std::size_t kFields = kSearchableFields.size();
+    // Where each searchable field stands in a field list, in the order of kSearchableFields.
+    using FieldColumns = std::array<std::size_t, kFields>;
+    // The searchable fields a search looks at.
+    using Fields = std::array<bool, kFields>;
+
     SearchIndex() = default;
+    // The row's place in the arena and its folded texts; false when it is not laid out as a
+    // read lays rows out.
+    bool add_row(const RecordRows& rows, std::size_t row, const FieldColumns& at,
+                 SearchFolder& folder);
+    // The rows that hold the needle: where their texts stand, case-insensitively, for a needle
+    // that folds to ASCII; among the folded texts; and in their integers written in decimal.
+    std::vector<std::size_t> find_in_arena(const RecordRows& rows, std::string_view needle,
+                                           const std::vector<FieldColumns>& columns,
+                                           const Fields& fields) const;
+    std::vector<std::size_t> find_in_folded(std::string_view needle, const Fields& fields) const;
+    static std::vector<std::size_t> find_in_integers(const RecordRows& rows,
+                                                     std::string_view needle,
+                                                     const std::vector<FieldColumns>& columns,
+                                                     const Fields& fields);
 
     // For each row, the arena offset where its texts end.
     std::vector<std::uint64_t> m_row_ends;

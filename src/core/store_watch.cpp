@@ -74,18 +74,40 @@ void StoreWatch::close() {
     m_db = nullptr;
 }
 
+bool StoreWatch::file_moved() const {
+    int moved = 1;
+    return sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK ||
+           moved != 0;
+}
+
+std::optional<std::int64_t> StoreWatch::data_version() const {
+    constexpr std::string_view kDataVersion = "PRAGMA data_version;";
+    sqlite3_stmt* raw = nullptr;
+    const int rc = sqlite3_prepare_v2(m_db, kDataVersion.data(),
+                                      static_cast<int>(kDataVersion.size()), &raw, nullptr);
+    const bool stepped = rc == SQLITE_OK && sqlite3_step(raw) == SQLITE_ROW;
+    const std::int64_t version = stepped ? sqlite3_column_int64(raw, 0) : 0;
+    sqlite3_finalize(raw);
+    return stepped ? std::optional<std::int64_t>(version) : std::nullopt;
+}
+
+bool StoreWatch::in_rollback_journal_mode() const {
+    // In a write-ahead log the commits of others reach a read-only connection only through the
+    // log's shared index, which it may not have. The header tells the mode, read from the
+    // connection's own file.
+    sqlite3_file* file = nullptr;
+    unsigned char header[20] = {};
+    return sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK &&
+           file && file->pMethods &&
+           file->pMethods->xRead(file, header, sizeof header, 0) == SQLITE_OK &&
+           header[kWriteVersion] != kWalVersion && header[kWriteVersion + 1] != kWalVersion;
+}
+
 std::optional<StoreState> StoreWatch::look() {
-    // Whether the connection's file is still the one its name resolves to.
-    auto moved = [this] {
-        int has_moved = 1;
-        return sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &has_moved) !=
-                   SQLITE_OK ||
-               has_moved != 0;
-    };
     if (!m_db && !open())
         return std::nullopt;
     // A file put in the place of the one watched: the watch turns to it.
-    if (moved()) {
+    if (file_moved()) {
         close();
         if (!open())
             return std::nullopt;
@@ -93,38 +115,16 @@ std::optional<StoreState> StoreWatch::look() {
     struct stat named {};
     if (::stat(m_path.c_str(), &named) != 0)
         return std::nullopt;
-
-    sqlite3_stmt* raw = nullptr;
-    constexpr std::string_view kDataVersion = "PRAGMA data_version;";
-    if (sqlite3_prepare_v2(m_db, kDataVersion.data(), static_cast<int>(kDataVersion.size()), &raw,
-                           nullptr) != SQLITE_OK) {
-        sqlite3_finalize(raw);
+    const std::optional<std::int64_t> version = data_version();
+    if (!version || !in_rollback_journal_mode())
         return std::nullopt;
-    }
-    const bool stepped = sqlite3_step(raw) == SQLITE_ROW;
-    const std::int64_t version = stepped ? sqlite3_column_int64(raw, 0) : 0;
-    sqlite3_finalize(raw);
-    if (!stepped)
-        return std::nullopt;
-
-    // In a write-ahead log the commits of others reach a read-only connection only through the
-    // log's shared index, which it may not have; such a database is read every time. The file
-    // header tells the journal mode, read from the connection's own file.
-    sqlite3_file* file = nullptr;
-    unsigned char header[20] = {};
-    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
-        !file || !file->pMethods ||
-        file->pMethods->xRead(file, header, sizeof header, 0) != SQLITE_OK ||
-        header[kWriteVersion] == kWalVersion || header[kWriteVersion + 1] == kWalVersion)
-        return std::nullopt;
-
     // The connection's own file is the one the name now leads to, in the state seen first.
     const char* resolved_name = sqlite3_db_filename(m_db, "main");
     struct stat resolved {};
-    if (moved() || !resolved_name || ::stat(resolved_name, &resolved) != 0 ||
+    if (file_moved() || !resolved_name || ::stat(resolved_name, &resolved) != 0 ||
         !same_file_state(named, resolved))
         return std::nullopt;
-    return StoreState{version,
+    return StoreState{*version,
                       static_cast<std::uint64_t>(named.st_dev),
                       static_cast<std::uint64_t>(named.st_ino),
                       static_cast<std::int64_t>(named.st_size),

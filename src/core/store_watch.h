@@ -58,6 +58,10 @@ public:
 private:
     bool open();
     void close();
+    // Whether the connection's file is no longer the one its name resolves to.
+    bool file_moved() const;
+    std::optional<std::int64_t> data_version() const;
+    bool in_rollback_journal_mode() const;
 
     std::string m_path;
     sqlite3* m_db = nullptr;

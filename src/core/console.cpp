@@ -42,10 +42,11 @@ void append_hex(std::string& out, unsigned value) {
     out += kDigits[value & 0xf];
 }
 
-// Line breaks, tabs and every other control character (C0, DEL, C1) become escapes, and so
-// does each byte that is not part of well-formed UTF-8: what is left cannot end a line or
-// drive a terminal. Everything else stays as it is. Records are written in JSON, which already
-// escapes the C0 controls but keeps DEL, C1 controls and stray bytes: those are escaped here.
+// Line breaks, tabs and every other control character (C0, DEL, C1) become escapes, and so do
+// the line and paragraph separators and the marks that reorder text (\u2028, \u202e), and each
+// byte that is not part of well-formed UTF-8: what is left cannot end a line, disguise one or
+// drive a terminal. Everything else stays as it is. Records are written in JSON, which escapes
+// all of these but stray bytes: those are escaped here.
 void append_escaped(std::string& out, std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
@@ -57,6 +58,8 @@ void append_escaped(std::string& out, std::string_view text) {
                     append_hex(out, static_cast<unsigned char>(text[i + k]));
             else if (step.code_point < 0xa0)
                 append_hex(out, static_cast<unsigned>(step.code_point)); // a C1 control
+            else if (json::is_hidden_control(step.code_point))
+                json::append_u_escape(out, step.code_point);
             else
                 out.append(text.substr(i, step.length));
             i += step.length;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -60,12 +61,26 @@ bool is_changing(std::string_view sql) {
     return starts("INSERT") || starts("UPDATE") || starts("DELETE") || starts("REPLACE");
 }
 
+// A result column under the name the program knows it by. SQLite compares names without regard
+// to ASCII case, so a table made with [Password] has the password column, and every statement
+// here works on it; its rows must then carry the password under the name that hides it.
+std::string column_name(const char* name) {
+    if (!name)
+        return {};
+    const std::size_t size = std::strlen(name);
+    for (const std::string_view known : kColumns)
+        if (known.size() == size &&
+            sqlite3_strnicmp(known.data(), name, static_cast<int>(size)) == 0)
+            return std::string(known);
+    return name;
+}
+
 // Steps through every row of a statement, handing each to `on_step` with the statement's column
 // names; throws DatabaseError when the engine fails.
 template <typename OnStep> void step_all(sqlite3* db, sqlite3_stmt* s, OnStep&& on_step) {
     std::vector<std::string> columns;
     for (int i = 0; i < sqlite3_column_count(s); ++i)
-        columns.emplace_back(sqlite3_column_name(s, i));
+        columns.push_back(column_name(sqlite3_column_name(s, i)));
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW)
         on_step(s, columns);

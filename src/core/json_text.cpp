@@ -1,5 +1,7 @@
 #include "core/json_text.h"
 
+#include "core/utf8.h"
+
 #include <charconv>
 #include <cstring>
 
@@ -7,50 +9,65 @@ namespace qm::json {
 
 namespace {
 
-// Whether any of the 8 bytes is a control character, a quote or a backslash.
-bool word_needs_escape(std::uint64_t w) {
-    constexpr std::uint64_t ones = 0x0101010101010101ULL;
-    constexpr std::uint64_t highs = 0x8080808080808080ULL;
-    auto zero_byte = [&](std::uint64_t v) { return (v - ones) & ~v & highs; };
-    const std::uint64_t control = (w - ones * 0x20) & ~w & highs;
-    return (control | zero_byte(w ^ (ones * '"')) | zero_byte(w ^ (ones * '\\'))) != 0;
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+
+// Whether any of the 8 bytes is `byte`.
+constexpr bool has_byte(std::uint64_t w, unsigned char byte) {
+    const std::uint64_t v = w ^ (kOnes * byte);
+    return ((v - kOnes) & ~v & kHighs) != 0;
 }
 
-bool byte_needs_escape(unsigned char c) {
-    return c < 0x20 || c == '"' || c == '\\';
+// Whether any of the 8 bytes may begin something to escape: a byte below 0x20, a quote, a
+// backslash, DEL, or the first byte of a hidden control's UTF-8 form (C2 for C1, D8 for
+// U+061C, E2 for the marks and separators from U+200E on).
+bool word_needs_look(std::uint64_t w) {
+    const bool control = ((w - kOnes * 0x20) & ~w & kHighs) != 0;
+    return control || has_byte(w, '"') || has_byte(w, '\\') || has_byte(w, 0x7f) ||
+           has_byte(w, 0xc2) || has_byte(w, 0xd8) || has_byte(w, 0xe2);
 }
 
 void append_escape(std::string& out, unsigned char c) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    out += '\\';
     switch (c) {
     case '"':
+        out += "\\\"";
+        break;
     case '\\':
-        out += static_cast<char>(c);
+        out += "\\\\";
         break;
     case '\b':
-        out += 'b';
+        out += "\\b";
         break;
     case '\t':
-        out += 't';
+        out += "\\t";
         break;
     case '\n':
-        out += 'n';
+        out += "\\n";
         break;
     case '\f':
-        out += 'f';
+        out += "\\f";
         break;
     case '\r':
-        out += 'r';
+        out += "\\r";
         break;
     default:
-        out += "u00";
-        out += kHex[c >> 4];
-        out += kHex[c & 0xF];
+        append_u_escape(out, c);
     }
 }
 
 } // namespace
+
+void append_u_escape(std::string& out, std::int32_t code_point) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out += kHex[(code_point >> shift) & 0xF];
+}
+
+bool is_hidden_control(std::int32_t cp) {
+    return cp < 0x20 || (cp >= 0x7f && cp <= 0x9f) || cp == 0x061c || cp == 0x200e ||
+           cp == 0x200f || (cp >= 0x2028 && cp <= 0x202e) || (cp >= 0x2066 && cp <= 0x2069);
+}
 
 void append_string(std::string& out, std::string_view text) {
     out += '"';
@@ -61,18 +78,29 @@ void append_string(std::string& out, std::string_view text) {
         if (text.size() - i >= 8) {
             std::uint64_t w;
             std::memcpy(&w, text.data() + i, 8);
-            if (!word_needs_escape(w)) {
+            if (!word_needs_look(w)) {
                 i += 8;
                 continue;
             }
         }
         const auto c = static_cast<unsigned char>(text[i]);
-        if (byte_needs_escape(c)) {
-            out.append(text.substr(plain, i - plain));
-            plain = i + 1;
-            append_escape(out, c);
+        if (c < 0x80) {
+            if (c < 0x20 || c == '"' || c == '\\' || c == 0x7f) {
+                out.append(text.substr(plain, i - plain));
+                append_escape(out, c);
+                plain = i + 1;
+            }
+            ++i;
+            continue;
         }
-        ++i;
+        // Bytes that are not well-formed UTF-8 are kept as they are.
+        const Utf8Step step = utf8_step(text, i);
+        if (step.code_point >= 0 && is_hidden_control(step.code_point)) {
+            out.append(text.substr(plain, i - plain));
+            append_u_escape(out, step.code_point);
+            plain = i + step.length;
+        }
+        i += step.length;
     }
     out.append(text.substr(plain));
     out += '"';

@@ -1,13 +1,11 @@
 #include "core/private_files.h"
 
-#include "core/unique_fd.h"
-
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,70 +14,33 @@ namespace qm::private_files {
 
 namespace {
 
-std::string errno_text(int err) {
-    return std::strerror(err);
+// A new file under that name with kFileMode; O_EXCL refuses any name that exists, a dangling
+// link included.
+UniqueFd open_new(const std::string& path) {
+    UniqueFd fd(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode));
+    // The umask may have taken bits away; the mode is set outright on the new file.
+    if (fd)
+        ::fchmod(fd.get(), kFileMode);
+    return fd;
 }
 
-// The file that writing to path changes: a symbolic link stays a link and its target is
-// replaced, even when that target does not exist yet.
-std::filesystem::path replaced_file(const std::string& path) {
-    namespace fs = std::filesystem;
-    fs::path file = path;
-    std::error_code ec;
-    // As many links as the system itself follows before it gives up.
-    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(file, ec)); ++hops) {
-        const fs::path link = fs::read_symlink(file, ec);
-        if (ec)
-            break;
-        file = link.is_absolute() ? link : file.parent_path() / link;
-    }
-    return file;
-}
-
-// A new file beside the target, removed again unless keep() is called once it has taken the
-// target's place.
-class Temporary {
-public:
-    explicit Temporary(const std::filesystem::path& target) : m_folder(target.parent_path()) {
-        if (m_folder.empty())
-            m_folder = ".";
-    }
-    Temporary(const Temporary&) = delete;
-    Temporary& operator=(const Temporary&) = delete;
-    ~Temporary() {
-        m_fd.close();
-        if (!m_path.empty())
-            ::unlink(m_path.c_str());
-    }
-
-    // Creates a name no other file has; false with errno set when the folder takes none.
-    bool open() {
-        static std::atomic<unsigned> counter = 0;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const std::filesystem::path candidate =
-                m_folder / (".quillmere-" + std::to_string(::getpid()) + "-" +
-                            std::to_string(counter++) + ".tmp");
-            m_fd.reset(
-                ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode));
-            if (m_fd) {
-                m_path = candidate;
-                return true;
-            }
-            if (errno != EEXIST)
-                return false;
+// Reads up to `size` bytes; how many were read, or nothing with errno set.
+std::optional<std::size_t> read_up_to(int fd, char* out, std::size_t size) {
+    std::size_t used = 0;
+    while (used < size) {
+        const ssize_t n = ::read(fd, out + used, size - used);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
         }
-        return false;
+        if (n == 0)
+            break;
+        used += static_cast<std::size_t>(n);
     }
-    int fd() const { return m_fd.get(); }
-    int close() { return m_fd.close(); }
-    const std::filesystem::path& path() const { return m_path; }
-    void keep() { m_path.clear(); }
-
-private:
-    std::filesystem::path m_folder;
-    std::filesystem::path m_path;
-    UniqueFd m_fd;
-};
+    return used;
+}
 
 } // namespace
 
@@ -97,15 +58,12 @@ bool write_all(int fd, std::string_view bytes) {
 }
 
 bool create_file(const std::string& path) {
-    // O_EXCL refuses any name that exists, a dangling link included.
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
-    if (fd < 0)
-        return false;
-    // The umask may have taken bits away; the mode is set outright on the new file.
-    ::fchmod(fd, kFileMode);
-    ::close(fd);
-    return true;
+    return static_cast<bool>(open_new(path));
+}
+
+bool write_new_file(const std::string& path, std::string_view bytes) {
+    UniqueFd fd = open_new(path);
+    return fd && write_all(fd.get(), bytes) && fd.close() == 0;
 }
 
 bool make_folders(const std::string& path) {
@@ -136,44 +94,75 @@ bool make_folders(const std::string& path) {
     return true;
 }
 
-bool replace_content(const std::string& path, std::string_view bytes, std::string* error) {
-    return replace_content_with(
-        path, [bytes](int fd) { return write_all(fd, bytes); }, error);
+std::optional<std::string> read_regular_file(const std::string& path, std::size_t max_bytes,
+                                             std::string* error) {
+    auto failed = [&](std::string why) -> std::optional<std::string> {
+        if (error)
+            *error = std::move(why);
+        return std::nullopt;
+    };
+    const std::string too_large = "larger than " + std::to_string(max_bytes) + " bytes";
+    // Without O_NONBLOCK, opening a pipe waits until something opens its other end.
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st {};
+    if (!fd || ::fstat(fd.get(), &st) != 0)
+        return failed(std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        return failed(S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+    if (static_cast<std::uintmax_t>(st.st_size) > max_bytes)
+        return failed(too_large);
+    // Read to its end, however it has grown since it was measured; one byte past the limit
+    // tells a file that is too large.
+    std::string bytes;
+    std::size_t used = 0;
+    for (;;) {
+        const std::size_t wanted = std::min<std::size_t>(64 * 1024, max_bytes + 1 - used);
+        bytes.resize(used + wanted);
+        const auto got = read_up_to(fd.get(), bytes.data() + used, wanted);
+        if (!got)
+            return failed(std::strerror(errno));
+        used += *got;
+        if (used > max_bytes)
+            return failed(too_large);
+        if (*got < wanted)
+            break;
+    }
+    bytes.resize(used);
+    return bytes;
 }
 
-bool replace_content_with(const std::string& path, const ContentWriter& write, std::string* error) {
-    auto failed = [&](const std::string& what, int err) {
-        if (error)
-            *error = what + " " + path + ": " + errno_text(err);
-        return false;
-    };
+UniqueFd open_own(int folder, const std::string& name, mode_t kind, int flags, struct stat* seen) {
+    struct stat listed {};
+    if (::fstatat(folder, name.c_str(), &listed, AT_SYMLINK_NOFOLLOW) != 0 ||
+        (listed.st_mode & S_IFMT) != kind || listed.st_uid != ::geteuid())
+        return UniqueFd();
+    UniqueFd fd(::openat(folder, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
+    struct stat opened {};
+    if (!fd || ::fstat(fd.get(), &opened) != 0 || opened.st_dev != listed.st_dev ||
+        opened.st_ino != listed.st_ino)
+        return UniqueFd();
+    if (seen)
+        *seen = opened;
+    return fd;
+}
 
-    const std::filesystem::path target = replaced_file(path);
-    struct stat existing {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
-    // A device or a pipe cannot be replaced by a rename; it takes the bytes directly.
-    if (exists && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
-        UniqueFd fd(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-        if (!fd)
-            return failed("cannot open", errno);
-        if (!write(fd.get()) || fd.close() != 0)
-            return failed("cannot write", errno);
-        return true;
+std::optional<std::vector<std::string>> entries_of(int folder) {
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        return std::nullopt;
+    DIR* dir = ::fdopendir(listing);
+    if (!dir) {
+        ::close(listing);
+        return std::nullopt;
     }
-
-    Temporary temp(target);
-    if (!temp.open())
-        return failed("cannot open", errno);
-    // The new file keeps the permissions of the one it replaces; a first one is the owner's
-    // alone, whatever the umask.
-    const bool replaces = exists && S_ISREG(existing.st_mode);
-    ::fchmod(temp.fd(), replaces ? existing.st_mode & 07777 : kFileMode);
-    if (!write(temp.fd()) || ::fsync(temp.fd()) != 0 || temp.close() != 0)
-        return failed("cannot write", errno);
-    if (std::rename(temp.path().c_str(), target.c_str()) != 0)
-        return failed("cannot replace", errno);
-    temp.keep();
-    return true;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    ::closedir(dir);
+    return names;
 }
 
 } // namespace qm::private_files

@@ -101,7 +101,6 @@ public:
         m_written += bytes.size();
         constexpr std::size_t kWritebackTurn = 8 * 1024 * 1024;
         if (m_written - m_synced >= kWritebackTurn) {
-            // A pipe or a device refuses it, and loses nothing by that.
             ::sync_file_range(m_fd, static_cast<off_t>(m_synced),
                               static_cast<off_t>(m_written - m_synced), SYNC_FILE_RANGE_WRITE);
             m_synced = m_written;
@@ -117,7 +116,7 @@ private:
 template <typename Encode>
 bool encode_and_write(const std::string& path, Encode encode_into, std::string* error) {
     std::string too_long;
-    const bool written = private_files::replace_content_with(
+    const bool written = private_files::replace_file(
         path,
         [&](int fd) {
             FileSink file(fd);

@@ -38,12 +38,43 @@ private slots:
         row("escape sequence", "\x1b[2J\x1b]0;title\x07", "\\x1b[2J\\x1b]0;title\\x07",
             "\"\\u001b[2J\\u001b]0;title\\u0007\"");
         row("NUL", QByteArray("a\0b", 3), "a\\x00b", "\"a\\u0000b\"");
-        row("DEL", "a\x7f", "a\\x7f", "\"a\\x7f\"");
+        row("DEL", "a\x7f", "a\\x7f", "\"a\\u007f\"");
         row("C1 controls, next line and CSI",
             "a\xc2\x85"
             "b\xc2\x9b"
             "2J",
-            "a\\x85b\\x9b2J", "\"a\\x85b\\x9b2J\"");
+            "a\\x85b\\x9b2J", "\"a\\u0085b\\u009b2J\"");
+        row("OSC and the string terminator",
+            "\xc2\x9d"
+            "0;title\xc2\x9c",
+            "\\x9d0;title\\x9c", "\"\\u009d0;title\\u009c\"");
+        row("line and paragraph separators",
+            "a\xe2\x80\xa8"
+            "b\xe2\x80\xa9"
+            "c",
+            "a\\u2028b\\u2029c", "\"a\\u2028b\\u2029c\"");
+        // A right-to-left override shows "txt.exe" as "exe.txt".
+        row("right-to-left override",
+            "\xe2\x80\xae"
+            "exe.txt",
+            "\\u202eexe.txt", "\"\\u202eexe.txt\"");
+        row("every other mark, embedding and isolate that reorders text",
+            "\xd8\x9c\xe2\x80\x8e\xe2\x80\x8f\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad"
+            "\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9",
+            "\\u061c\\u200e\\u200f\\u202a\\u202b\\u202c\\u202d\\u2066\\u2067\\u2068\\u2069",
+            "\"\\u061c\\u200e\\u200f\\u202a\\u202b\\u202c\\u202d\\u2066\\u2067\\u2068\\u2069\"");
+        // Neighbours of those that are ordinary text: the zero-width joiner of emoji, the
+        // Arabic letters around U+061C, the dashes and spaces around U+2028.
+        row("their neighbours stay",
+            "\xe2\x80\x8d\xd8\x9b\xd8\x9d\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa",
+            "\xe2\x80\x8d\xd8\x9b\xd8\x9d\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa",
+            "\"\xe2\x80\x8d\xd8\x9b\xd8\x9d\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa\"");
+        // Past the eight bytes at a time in which plain text is passed over.
+        row("inside long text",
+            "abcdefghijklmnopq\xe2\x80\xae"
+            "rstuvwxyz0123456789\x7f",
+            "abcdefghijklmnopq\\u202erstuvwxyz0123456789\\x7f",
+            "\"abcdefghijklmnopq\\u202erstuvwxyz0123456789\\u007f\"");
         row("text that is not UTF-8", "\xc3\x28", "\\xc3(", "\"\\xc3(\"");
         row("a lone continuation byte",
             "\x9b"

@@ -6,6 +6,7 @@
 #include "support/core/store_fixtures.h"
 #include "support/core/trace_lines.h"
 
+#include <QProcess>
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -271,6 +272,46 @@ private slots:
         QVERIFY(trace.lines()[0].find("admin@example.test") != std::string::npos);
         QVERIFY(trace.lines()[0].find(kAdmin.password) == std::string::npos);
         QVERIFY(trace.lines()[0].find("password") == std::string::npos);
+    }
+
+    // SQLite takes column names in any ASCII case, so a table made by hand with [Password] works
+    // with every statement of the store; its password column is still the one kept hidden, and
+    // every column is known by the program's name for it.
+    void columns_named_in_other_cases_are_the_known_columns() {
+        const QString sql =
+            "CREATE TABLE employees ([Employee_ID] INTEGER PRIMARY KEY AUTOINCREMENT, "
+            "[EMPLOYEE_NAME] TEXT, [Password] TEXT, [Position] TEXT, [SSN] TEXT, "
+            "[Home_Address] TEXT, [eMail] TEXT, [PHONE_number] TEXT, [Skills] TEXT, [Notes] TEXT);"
+            "INSERT INTO employees VALUES (1, 'admin', 'Sekr1t-pw', 'admin', '00-000-0000', "
+            "'123 Quillmere', 'a@b.c', '(123)-456-7891', 'admin', 'kept');";
+        QProcess shell;
+        shell.start("sqlite3", {"-batch", m_store->db_path(), sql});
+        QVERIFY2(shell.waitForFinished(30000), "the sqlite3 shell did not finish");
+        QCOMPARE(shell.readAllStandardError(), QByteArray());
+        QCOMPARE(shell.exitCode(), 0);
+
+        TraceCapture trace;
+        Database(m_path).create(admin_source());
+        const auto admin = Database(m_path).validate_login("admin", "Sekr1t-pw");
+        QVERIFY(admin);
+        QVERIFY(Database(m_path).select(1));
+        QCOMPARE(trace.lines().back().find("Sekr1t-pw"), std::string::npos);
+        std::vector<std::string> fields;
+        for (const auto& [name, value] : *admin)
+            fields.push_back(name);
+        std::vector<std::string> expected(kColumns.begin(), kColumns.end());
+        expected.push_back("Notes");
+        QCOMPARE(fields, expected);
+
+        auto rows = all();
+        QVERIFY(rows && rows->size() == 1);
+        EmployeeRecord changed = *rows->find(1);
+        changed.set("position", std::string("Chief"));
+        QCOMPARE(Database(m_path).update(changed), Outcome::Done);
+        QCOMPARE(field_text(*Database(m_path).select(1), "position"),
+                 std::optional<std::string>("Chief"));
+        for (const std::string& line : trace.lines())
+            QVERIFY2(line.find("Sekr1t-pw") == std::string::npos, line.c_str());
     }
 
     void change_lines_data() {

@@ -43,7 +43,27 @@ const char* const kMixedJson =
     "  [1,{}]\n"
     "]\n";
 
-// The dump as the tool wrote it before it streamed: each pair serialised by nlohmann-json.
+// Text with the characters that JSON allows raw but a terminal acts on written as \u escapes:
+// the control characters, the line and paragraph separators and those that reorder text.
+std::string with_hidden_controls_escaped(const std::string& json) {
+    std::string out;
+    for (const char32_t c : QString::fromStdString(json).toUcs4()) {
+        const QChar::Direction direction = QChar::direction(c);
+        const bool reorders = c == 0x061C || c == 0x200E || c == 0x200F ||
+                              (direction >= QChar::DirLRE && direction <= QChar::DirPDF) ||
+                              (direction >= QChar::DirLRI && direction <= QChar::DirPDI);
+        const QChar::Category category = QChar::category(c);
+        if (category == QChar::Other_Control || category == QChar::Separator_Line ||
+            category == QChar::Separator_Paragraph || reorders)
+            out += QString::asprintf("\\u%04x", static_cast<unsigned>(c)).toStdString();
+        else
+            out += QString::fromUcs4(&c, 1).toStdString();
+    }
+    return out;
+}
+
+// The dump as the tool wrote it before it streamed: each pair serialised by nlohmann-json, and
+// since then with the characters that drive terminals escaped.
 QByteArray previous_dump(const RecordSet& records) {
     using Json = nlohmann::ordered_json;
     std::string out = "[";
@@ -60,19 +80,22 @@ QByteArray previous_dump(const RecordSet& records) {
             else
                 object[name] = nullptr;
         }
-        out += Json::array({key, object}).dump();
+        out += with_hidden_controls_escaped(Json::array({key, object}).dump());
     }
     out += first ? "]\n" : "\n]\n";
     return QByteArray::fromStdString(out);
 }
 
 // Every byte that JSON escapes or might: each control character, DEL, quote, backslash,
-// slash, and text beyond ASCII.
+// slash, text beyond ASCII, the C1 controls (CSI, OSC), the separators and the marks that
+// reorder text.
 std::string awkward_text() {
     std::string s;
     for (int c = 0; c < 0x20; ++c)
         s.push_back(static_cast<char>(c));
-    return s + "\x7F\"\\/ Zo\xC3\xAB \xE5\xB1\xB1 \xF0\x9F\x98\x80 \xE2\x80\xA8";
+    return s +
+           "\x7F\"\\/ Zo\xC3\xAB \xE5\xB1\xB1 \xF0\x9F\x98\x80 \xE2\x80\xA8 \xE2\x80\xA9 \xC2\x80"
+           "\xC2\x9B\xC2\x9D\xC2\x9F \xC2\xA0 \xE2\x80\xAE \xE2\x81\xA6 \xE2\x80\x8F \xD8\x9C";
 }
 
 } // namespace
@@ -188,8 +211,15 @@ private slots:
                  (RecordSet{{0, {{"a", std::string("three")}, {"b", std::int64_t{2}}}}}));
     }
 
+    void dump_then_write_gives_the_same_file_data() {
+        QTest::addColumn<RecordSet>("rows");
+        QTest::newRow("1,200 realistic rows") << test::realistic_rows(1200);
+        RecordSet awkward;
+        awkward.set(0, {{awkward_text(), std::string(awkward_text())}});
+        QTest::newRow("every character that is escaped") << awkward;
+    }
     void dump_then_write_gives_the_same_file() {
-        const RecordSet rows = test::realistic_rows(1200);
+        QFETCH(RecordSet, rows);
         QVERIFY(record_file::write_file(path("a.dat").toStdString(), rows, nullptr));
         const ToolRun dumped = run_tool({"dump", path("a.dat")});
         QCOMPARE(dumped.exit_code, 0);

@@ -1,10 +1,10 @@
 #include "gui/files/installation.h"
 
+#include "core/console.h"
 #include "core/private_files.h"
-#include "gui/dialogs/dialogs.h"
-
 #include "core/settings_file.h"
 #include "core/utf8.h"
+#include "gui/dialogs/dialogs.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,8 +21,6 @@ namespace qm::gui {
 
 namespace {
 
-constexpr char kRefused[] = "Cannot start: ";
-
 // A configured value and where it was found, for the line that refuses it.
 struct Setting {
     QString value;
@@ -33,28 +31,48 @@ std::string text_of(const QString& s) {
     return s.toStdString();
 }
 
+// The keys the program reads; anything else in a settings file is a slip worth a warning.
+constexpr SettingsFile::Known kKnownSettings[] = {
+    {"database", "location"}, {"admin", "password"}, {"admin", "email"}};
+// Far more than three values need; a larger file is not one written for this program.
+constexpr std::size_t kMaxSettingsBytes = 1024 * 1024;
+// How many of the unknown sections and keys the warning names.
+constexpr std::size_t kUnknownNamed = 5;
+
+// One line for the sections and keys of a settings file that the program does not know.
+void warn_of_unknown(const SettingsFile& file) {
+    const std::vector<SettingsFile::Unknown> unknown = file.unknown(kKnownSettings);
+    if (unknown.empty())
+        return;
+    std::string names;
+    for (std::size_t i = 0; i < unknown.size() && i < kUnknownNamed; ++i)
+        names +=
+            (i ? ", " : "") + unknown[i].name + " (line " + std::to_string(unknown[i].line) + ")";
+    if (unknown.size() > kUnknownNamed)
+        names += " and " + std::to_string(unknown.size() - kUnknownNamed) + " more";
+    trace({"Ignored in the settings file " + file.name() + ":", names});
+}
+
 // The settings files that exist, the user's first.
 std::vector<SettingsFile> read_settings_files() {
     std::vector<SettingsFile> files;
     for (const QString& dir :
          QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation)) {
         const QString path = dir + QStringLiteral("/quillmere/quillmere.ini");
-        QFile file(path);
-        if (!file.exists())
+        if (!QFileInfo::exists(path))
             continue;
-        QByteArray text;
-        if (file.open(QIODevice::ReadOnly))
-            text = file.readAll();
-        if (!file.isOpen() || file.error() != QFileDevice::NoError)
-            throw StartRefused(kRefused + ("cannot read the settings file " + text_of(path)) +
-                               ": " + text_of(file.errorString()));
+        std::string why;
+        const std::optional<std::string> text = private_files::read_regular_file(
+            QFile::encodeName(path).toStdString(), kMaxSettingsBytes, &why);
+        if (!text)
+            throw StartRefused(kCannotStart + ("cannot read the settings file " + text_of(path)) +
+                               ": " + why);
         try {
-            files.push_back(SettingsFile::parse(
-                std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
-                text_of(path)));
+            files.push_back(SettingsFile::parse(*text, text_of(path)));
         } catch (const SettingsError& e) {
-            throw StartRefused(kRefused + std::string(e.what()));
+            throw StartRefused(kCannotStart + std::string(e.what()));
         }
+        warn_of_unknown(files.back());
     }
     return files;
 }
@@ -68,7 +86,7 @@ std::optional<Setting> configured(const char* env, const std::vector<SettingsFil
     if (qEnvironmentVariableIsSet(env) && !(empty_is_unset && bytes.isEmpty())) {
         if (!is_valid_utf8(
                 std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))))
-            throw StartRefused(kRefused + std::string(env) + " is not UTF-8 text");
+            throw StartRefused(kCannotStart + std::string(env) + " is not UTF-8 text");
         return Setting{QString::fromUtf8(bytes), env};
     }
     for (const SettingsFile& file : files) {
@@ -85,10 +103,10 @@ std::optional<Setting> configured(const char* env, const std::vector<SettingsFil
 // one meant (or, when empty, a throw-away temporary database).
 QString checked_location(const Setting& location) {
     if (location.value.isEmpty())
-        throw StartRefused(kRefused + location.where +
+        throw StartRefused(kCannotStart + location.where +
                            " is empty; it must be the absolute path of the database file");
     if (!QDir::isAbsolutePath(location.value))
-        throw StartRefused(kRefused + location.where +
+        throw StartRefused(kCannotStart + location.where +
                            " is not an absolute path: " + text_of(location.value));
     return location.value;
 }
@@ -139,7 +157,7 @@ AdminSource Installation::admin_source(Dialogs& dialogs, bool at_start) const {
         auto chosen = dialogs.ask_admin_credentials(nullptr);
         // At start-up nobody could sign in to a new database without the administrator.
         if (!chosen && at_start)
-            throw StartRefused(std::string(kRefused) +
+            throw StartRefused(std::string(kCannotStart) +
                                "the first-start dialog was cancelled, so there is no "
                                "administrator password to sign in with");
         return chosen;

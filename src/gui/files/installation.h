@@ -21,13 +21,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// How each of those lines begins.
+inline constexpr char kCannotStart[] = "Cannot start: ";
+
 class Installation {
 public:
     // Environment first (QUILLMERE_DB_LOCATION, QUILLMERE_ADMIN_PASSWORD, QUILLMERE_ADMIN_EMAIL),
     // then quillmere/quillmere.ini in the user's configuration folder (then in the system's),
-    // then the built-in default location. Every value is taken exactly as written; an empty
-    // password counts as none. Throws StartRefused for a settings file that cannot be read or
-    // read exactly, a value that is not UTF-8, and an empty or relative database location.
+    // then the built-in default location. An environment value is taken exactly as written, a
+    // settings file's without the blanks around it; an empty password counts as none. Throws
+    // StartRefused for a settings file that cannot be read or read exactly (a pipe or a file of
+    // more than 1 MiB included), a value that is not UTF-8, and an empty or relative database
+    // location. Prints one line for each settings file that gives sections or keys the program
+    // does not know.
     static Installation load();
     // Fixed values, for a caller (a test, a tool) that knows them already.
     static Installation fixed(QString db_location, std::optional<AdminCredentials> admin);

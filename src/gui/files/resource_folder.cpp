@@ -1,6 +1,7 @@
 #include "gui/files/resource_folder.h"
 
 #include "core/console.h"
+#include "core/private_files.h"
 #include "core/unique_fd.h"
 
 #include <QCoreApplication>
@@ -10,14 +11,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -44,7 +46,8 @@ void report_unpack_failure(const QString& where, const QString& reason) {
            reason.toStdString() + ".", "Starting without them."});
 }
 
-// Copies every file of the embedded folder into `target`; returns why it failed, or nothing.
+// Copies every file of the embedded folder into `target`, each its owner's alone whatever the
+// umask, as the database it may hold is; returns why it failed, or nothing.
 QString unpack(const QString& embedded_root, const QString& target) {
     const QDir source_dir(embedded_root);
     for (const QString& name : source_dir.entryList(QDir::Files, QDir::Name)) {
@@ -52,14 +55,11 @@ QString unpack(const QString& embedded_root, const QString& target) {
         if (!source.open(QIODevice::ReadOnly))
             return source.errorString();
         const QByteArray data = source.readAll();
-        QFile out(QDir(target).filePath(name));
-        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return out.errorString();
-        if (out.write(data) != data.size() || !out.flush())
-            return out.errorString();
-        out.close();
-        if (out.error() != QFileDevice::NoError)
-            return out.errorString();
+        // The system's own reason: a disk that fills part-way is no "Unknown error".
+        if (!private_files::write_new_file(
+                QFile::encodeName(QDir(target).filePath(name)).toStdString(),
+                std::string_view(data.constData(), static_cast<std::size_t>(data.size()))))
+            return QString::fromLocal8Bit(std::strerror(errno));
     }
     return {};
 }
@@ -104,50 +104,22 @@ bool is_unpack_folder_name(std::string_view name) {
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 
-// The names in an open folder, or nothing when it cannot be read.
-std::optional<std::vector<std::string>> entries_of(int folder) {
-    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing < 0)
-        return std::nullopt;
-    DIR* dir = ::fdopendir(listing);
-    if (!dir) {
-        ::close(listing);
-        return std::nullopt;
-    }
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..")
-            names.emplace_back(name);
-    }
-    ::closedir(dir);
-    return names;
-}
-
 // Removes the folder `name` of `temp` when it is a dead run's unpack folder (see
 // ResourceFolder::remove_stale); leaves it untouched otherwise.
 void remove_if_stale(int temp, const std::string& name, const std::set<std::string>& data_names) {
     struct stat seen {};
-    if (::fstatat(temp, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(seen.st_mode) ||
-        seen.st_uid != ::geteuid() || (seen.st_mode & 077) != 0)
-        return;
-    const UniqueFd folder(
-        ::openat(temp, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat opened {};
-    if (!folder || ::fstat(folder.get(), &opened) != 0 || opened.st_dev != seen.st_dev ||
-        opened.st_ino != seen.st_ino)
+    const UniqueFd folder =
+        private_files::open_own(temp, name, S_IFDIR, O_RDONLY | O_DIRECTORY, &seen);
+    if (!folder || (seen.st_mode & 077) != 0)
         return;
     const std::string lock_name = QFile::encodeName(ResourceFolder::kLockName).toStdString();
-    const UniqueFd lock(
-        ::openat(folder.get(), lock_name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat lock_seen {};
-    if (!lock || ::fstat(lock.get(), &lock_seen) != 0 || !S_ISREG(lock_seen.st_mode) ||
-        lock_seen.st_uid != ::geteuid())
+    const UniqueFd lock = private_files::open_own(folder.get(), lock_name, S_IFREG, O_RDONLY);
+    if (!lock)
         return;
     // A live run holds its lock; the kernel let go of a dead one's.
     if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0)
         return;
-    const auto names = entries_of(folder.get());
+    const auto names = private_files::entries_of(folder.get());
     if (!names)
         return;
     for (const std::string& entry : *names) {
@@ -211,7 +183,7 @@ void ResourceFolder::remove_stale(const QString& temp_folder, const QStringList&
         ::open(QFile::encodeName(temp_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!temp)
         return;
-    const auto entries = entries_of(temp.get());
+    const auto entries = private_files::entries_of(temp.get());
     if (!entries)
         return;
     for (const std::string& name : *entries)

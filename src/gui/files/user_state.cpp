@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace qm::gui::user_state {
@@ -14,6 +16,9 @@ namespace {
 
 // The folder's path exactly as the file system names it, with one line break after it.
 const QString kLastExportFolder = QStringLiteral("last-export-folder");
+
+// More than any path the file system takes.
+constexpr std::size_t kMaxBytes = 64 * 1024;
 
 QString file_path(const QString& name) {
     return folder() + QLatin1Char('/') + name;
@@ -30,14 +35,13 @@ QString folder() {
 }
 
 QString last_export_folder() {
-    QFile file(file_path(kLastExportFolder));
-    if (!file.open(QIODevice::ReadOnly))
+    // A pipe in the file's place is refused instead of waited on.
+    std::optional<std::string> bytes = private_files::read_regular_file(
+        QFile::encodeName(file_path(kLastExportFolder)).toStdString(), kMaxBytes, nullptr);
+    if (!bytes || !bytes->ends_with('\n'))
         return {};
-    QByteArray bytes = file.read(64 * 1024);
-    if (!bytes.endsWith('\n'))
-        return {};
-    bytes.chop(1);
-    const QString remembered = QFile::decodeName(bytes);
+    bytes->pop_back();
+    const QString remembered = QFile::decodeName(QByteArray::fromStdString(*bytes));
     if (remembered.isEmpty() || !QFileInfo(remembered).isDir())
         return {};
     return remembered;
@@ -51,6 +55,12 @@ bool remember_export_folder(const QString& exported_to) {
     return private_files::replace_content(
         QFile::encodeName(file_path(kLastExportFolder)).toStdString(),
         std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), nullptr);
+}
+
+void remove_leftovers() {
+    for (const QString& where : {folder(), last_export_folder()})
+        if (!where.isEmpty())
+            private_files::remove_leftovers(QFile::encodeName(where).toStdString());
 }
 
 } // namespace qm::gui::user_state

@@ -19,4 +19,8 @@ QString last_export_folder();
 // are the user's alone. False when it cannot be written; what was remembered before stays.
 bool remember_export_folder(const QString& exported_to);
 
+// Removes the temporary files that writes of runs since gone left in the state folder and in
+// the folder of the last export (see private_files::replace_file).
+void remove_leftovers();
+
 } // namespace qm::gui::user_state

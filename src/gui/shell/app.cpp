@@ -2,7 +2,9 @@
 
 #include "core/console.h"
 #include "gui/dialogs/qt_dialogs.h"
+#include "gui/files/installation.h"
 #include "gui/files/resource_folder.h"
+#include "gui/files/user_state.h"
 #include "gui/pages/login_page.h"
 #include "gui/shell/application.h"
 #include "gui/shell/display_check.h"
@@ -17,7 +19,9 @@
 #include <QPointer>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <string>
 
 namespace qm::gui {
 
@@ -56,6 +60,7 @@ int run_program(int argc, char** argv) {
         return 1;
     }
     trace({"DATABASELOCATION", context.installation.db_location().toStdString()});
+    user_state::remove_leftovers();
     ResourceFolder resources;
     context.resource_folder = resources.path();
     if (!resources.path().isEmpty())
@@ -67,7 +72,12 @@ int run_program(int argc, char** argv) {
     } catch (const DatabaseError&) {
         return 1;
     } catch (const StartRefused& e) {
-        trace({e.what()});
+        // A signal ends the first-start dialog as it ends every event loop: no one cancelled it.
+        if (const int signal_number = quit_on_signals.caught())
+            trace({kCannotStart + std::string("SIG") + ::sigabbrev_np(signal_number),
+                   "arrived while the first-start dialog was open"});
+        else
+            trace({e.what()});
         return 1;
     }
     window.show();

@@ -3,14 +3,22 @@
 
 #include "gui/files/installation.h"
 
+#include "core/console.h"
+#include "support/core/fifo_watch.h"
+#include "support/core/trace_lines.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <optional>
+
+using namespace qm;
 using qm::gui::Installation;
 using qm::gui::StartRefused;
+using qm::test::lines_of;
 
 class TestInstallation : public QObject {
     Q_OBJECT
@@ -60,8 +68,9 @@ private slots:
         QVERIFY(QDir(m_dir.path() + "/data/quillmere/database").exists());
     }
 
-    // Each value is everything after the first "=" up to the end of its line, byte for byte.
-    void values_are_read_exactly_as_written_data() {
+    // Each value is everything after the first "=" up to the end of its line, byte for byte,
+    // but for the blanks around it.
+    void values_are_read_as_written_data() {
         QTest::addColumn<QByteArray>("written");
         QTest::addColumn<QString>("password");
         QTest::newRow("comma and ampersand") << QByteArray("Tr0ub4dor,&3") << "Tr0ub4dor,&3";
@@ -69,7 +78,10 @@ private slots:
         QTest::newRow("hash") << QByteArray("pa#ss") << "pa#ss";
         QTest::newRow("backslash") << QByteArray("back\\slash") << "back\\slash";
         QTest::newRow("escapes stay as typed") << QByteArray("a\\nb\\x41") << "a\\nb\\x41";
-        QTest::newRow("spaces on both sides") << QByteArray("  two words  ") << "  two words  ";
+        QTest::newRow("spaces on both sides") << QByteArray("  two words  ") << "two words";
+        QTest::newRow("tabs and spaces on both sides") << QByteArray("\t p1 \t") << "p1";
+        QTest::newRow("blanks inside")
+            << QByteArray("two  words\tand a tab") << "two  words\tand a tab";
         QTest::newRow("a tab") << QByteArray("a\tb") << "a\tb";
         QTest::newRow("quotes") << QByteArray("\"quoted\"") << "\"quoted\"";
         QTest::newRow("equals signs") << QByteArray("a=b==") << "a=b==";
@@ -77,7 +89,7 @@ private slots:
         QTest::newRow("beyond ASCII") << QByteArray("z\xc3\xb6\xc3\xab") << "zöë";
     }
 
-    void values_are_read_exactly_as_written() {
+    void values_are_read_as_written() {
         QFETCH(QByteArray, written);
         QFETCH(QString, password);
         const QByteArray location = (m_dir.path() + "/a;b,c/data base.db").toUtf8();
@@ -97,7 +109,7 @@ private slots:
         QCOMPARE(inst.db_location(), QString::fromUtf8(location));
         QVERIFY(!inst.is_default_location());
         QCOMPARE(QString::fromStdString(inst.configured_admin()->password), password);
-        QCOMPARE(inst.configured_admin()->email, std::string(" the.boss@example.test"));
+        QCOMPARE(inst.configured_admin()->email, std::string("the.boss@example.test"));
         // A configured location's folder is never created by the program.
         inst.prepare_location();
         QVERIFY(!QDir(m_dir.path() + "/a;b,c").exists());
@@ -113,8 +125,8 @@ private slots:
         QTest::newRow("key given twice")
             << QByteArray("[admin]\npassword=Tr0ub4dor\n[admin]\npassword=Tr0ub4dor2\n")
             << "quillmere.ini: [admin] password is given twice (again on line 4)";
-        QTest::newRow("carriage return")
-            << QByteArray("[admin]\r\npassword=Tr0ub4dor\r\n")
+        QTest::newRow("carriage return inside a value")
+            << QByteArray("[admin]\r\npassword=Tr0u\rb4dor\r\n")
             << "quillmere.ini: [admin] password holds a control character (line 2)";
         QTest::newRow("escape character") << QByteArray("[admin]\nemail=a\x1b@b.cd\n")
                                           << "quillmere.ini: [admin] email holds a control";
@@ -125,9 +137,6 @@ private slots:
         QTest::newRow("relative location")
             << QByteArray("[database]\nlocation=data/database.db\n")
             << "quillmere.ini is not an absolute path: data/database.db";
-        QTest::newRow("location with a space in front")
-            << QByteArray("[database]\nlocation= /srv/database.db\n")
-            << "is not an absolute path:  /srv/database.db";
     }
 
     void unreadable_values_refuse_to_start() {
@@ -138,6 +147,109 @@ private slots:
         QVERIFY2(why.startsWith("Cannot start: ") && why.contains(named), qPrintable(why));
         QVERIFY(!why.contains("Tr0ub4dor"));
         QVERIFY(!why.contains('\n'));
+    }
+
+    // Files as editors and people write them: blanks around keys and values, CR LF line endings,
+    // a byte-order mark at the start, no line break at the end. "%1" is the database's path.
+    void files_as_people_write_them_data() {
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("blanks around keys and values") << QByteArray(
+            "[database]\nlocation = %1\n[admin]\n  password = p1 \nemail\t=\tboss@x.test\t\n");
+        QTest::newRow("CR LF line endings") << QByteArray(
+            "[database]\r\nlocation=%1\r\n[admin]\r\npassword=p1\r\nemail=boss@x.test\r\n");
+        QTest::newRow("a byte-order mark") << QByteArray(
+            "\xEF\xBB\xBF[database]\nlocation=%1\n[admin]\npassword=p1\nemail=boss@x.test\n");
+        QTest::newRow("all of them, as a Windows editor saves it") << QByteArray(
+            "\xEF\xBB\xBF; settings\r\n[ database ]\r\nlocation = %1\r\n\r\n[admin]\r\n"
+            "password = p1\r\nemail = boss@x.test\r\n");
+        QTest::newRow("no line break at the end")
+            << QByteArray("[database]\nlocation=%1\n[admin]\nemail=boss@x.test\npassword=p1");
+    }
+    void files_as_people_write_them() {
+        QFETCH(QByteArray, written);
+        const QByteArray location = (m_dir.path() + "/db/database.db").toUtf8();
+        write_ini(written.replace("%1", location));
+        TraceCapture trace;
+        const Installation inst = Installation::load();
+        QCOMPARE(inst.db_location(), QString::fromUtf8(location));
+        QCOMPARE(inst.configured_admin()->password, std::string("p1"));
+        QCOMPARE(inst.configured_admin()->email, std::string("boss@x.test"));
+        QCOMPARE(lines_of(trace), QStringList());
+    }
+
+    // Sections and keys the program does not know, slips of the pen most likely, are named on
+    // one line of the console, which stays one line however many there are.
+    void unknown_sections_and_keys_get_one_warning_line_data() {
+        QTest::addColumn<QByteArray>("written");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("only known keys")
+            << QByteArray("[database]\nlocation=/srv/db.db\n[admin]\npassword=p1\nemail=a@b.cd\n")
+            << QString();
+        QTest::newRow("a section in capitals")
+            << QByteArray("[Database]\nlocation=/srv/db.db\n") << "[Database] (line 1)";
+        QTest::newRow("a misspelt key")
+            << QByteArray("[admin]\npasswd=p1\nemail=a@b.cd\n") << "[admin] passwd (line 2)";
+        QTest::newRow("a key before any section")
+            << QByteArray("; top\nlocation=/srv/db.db\n") << "[] location (line 2)";
+        QTest::newRow("an empty section") << QByteArray("[admin]\n[extra]\n") << "[extra] (line 2)";
+        QTest::newRow("seven of them")
+            << QByteArray("[a]\nx=1\n[b]\n[admin]\np=1\nq=2\n[c]\n[d]\n[e]\ny=1\n[a]\nz=1\n")
+            << "[a] (line 1), [b] (line 3), [admin] p (line 5), [admin] q (line 6), [c] (line 7) "
+               "and 2 more";
+    }
+    void unknown_sections_and_keys_get_one_warning_line() {
+        QFETCH(QByteArray, written);
+        QFETCH(QString, named);
+        write_ini(written);
+        TraceCapture trace;
+        Installation::load();
+        QCOMPARE(lines_of(trace), named.isEmpty() ? QStringList()
+                                                  : QStringList{"Ignored in the settings file " +
+                                                                ini_path() + ": " + named});
+    }
+
+    // A settings file far larger than three values need is refused before it is read, and so is
+    // a pipe in its place, which would otherwise keep the program waiting for a writer.
+    void what_is_no_settings_file_refuses_to_start_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("a file of 1 MiB and one byte") << "large"
+                                                      << "larger than 1048576 bytes";
+        QTest::newRow("a pipe") << "pipe"
+                                << "not a regular file";
+    }
+    void what_is_no_settings_file_refuses_to_start() {
+        QFETCH(QString, kind);
+        QFETCH(QString, why);
+        std::optional<test::FifoWatch> pipe;
+        if (kind == "pipe") {
+            QVERIFY(QDir().mkpath(QFileInfo(ini_path()).path()));
+            pipe.emplace(ini_path());
+            QVERIFY(pipe->made());
+        } else {
+            write_ini("[admin]\npassword=p1\n" + QByteArray(1024 * 1024 - 20, '#') + "\n");
+        }
+        QCOMPARE(refusal(),
+                 "Cannot start: cannot read the settings file " + ini_path() + ": " + why);
+        if (pipe)
+            QVERIFY2(!pipe->released(),
+                     "the program waited on the pipe until its other end opened");
+    }
+
+    // Up to its limit a file is read whole, in time that grows with its length alone: 50,000
+    // keys that the program does not know take one warning line.
+    void a_file_up_to_1_mib_is_read() {
+        QByteArray written = "[admin]\npassword=p1\n";
+        for (int i = 0; i < 50000; ++i)
+            written += "k" + QByteArray::number(i) + "= \n";
+        write_ini(written);
+        QVERIFY(written.size() <= 1024 * 1024);
+        TraceCapture trace;
+        QCOMPARE(Installation::load().configured_admin()->password, std::string("p1"));
+        QCOMPARE(lines_of(trace),
+                 QStringList{"Ignored in the settings file " + ini_path() +
+                             ": [admin] k0 (line 3), [admin] k1 (line 4), [admin] k2 (line 5), "
+                             "[admin] k3 (line 6), [admin] k4 (line 7) and 49995 more"});
     }
 
     void unreadable_settings_file_refuses_to_start() {

@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 
@@ -178,6 +179,34 @@ private slots:
         QTEST(cell(page->tree(), row, 8), "shown_skills");
         QCOMPARE(cell(page->tree(), row, 1), QString("Masked Person"));
         QCOMPARE(cell(page->tree(), row, 3), QString("Clerk\n"));
+    }
+
+    // A table made by hand with its columns named in capitals, as SQLite allows: the list still
+    // masks the password and the SSN, under the program's names for the columns.
+    void columns_named_in_capitals_are_masked() {
+        Harness h;
+        QProcess shell;
+        shell.start("sqlite3",
+                    {"-batch", h.store().db_path(),
+                     "CREATE TABLE employees ([EMPLOYEE_ID] INTEGER PRIMARY KEY AUTOINCREMENT, "
+                     "[Employee_Name] TEXT, [Password] TEXT, [Position] TEXT, [SSN] TEXT, "
+                     "[Home_Address] TEXT, [Email] TEXT, [Phone_Number] TEXT, [Skills] TEXT);"});
+        QVERIFY2(shell.waitForFinished(30000), "the sqlite3 shell did not finish");
+        QCOMPARE(shell.exitCode(), 0);
+        h.start();
+        EmployeeRecord record = well_formed(600, "Capital Person");
+        record.set("password", std::string("Sekr1t-pw"));
+        store(h, record);
+        TraceCapture trace;
+        auto* page = sign_in_and_open_page(h);
+        QVERIFY(page);
+        const int row = row_of_id(page, 600);
+        QVERIFY(row >= 0);
+        QCOMPARE(cell(page->tree(), row, 2), QString("*********"));
+        QCOMPARE(cell(page->tree(), row, 4), QString("***********"));
+        QCOMPARE(page->model()->headerData(2, Qt::Horizontal).toString(), QString("password"));
+        for (const QString& line : lines_of(trace))
+            QVERIFY2(!line.contains("Sekr1t-pw"), qPrintable(line));
     }
 
     void reverse_survives_leaving_the_page() {

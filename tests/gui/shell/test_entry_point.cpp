@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
 class TestEntryPoint : public QObject {
     Q_OBJECT
 
@@ -131,7 +133,9 @@ private slots:
         const QString db = m_dir.path() + "/ini/database/database.db";
         QFile ini(m_dir.path() + "/config/quillmere/quillmere.ini");
         QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[database]\nlocation=" + db.toUtf8() + "\n[admin]\npassword=Tr0ub4dor\r\n");
+        ini.write("[database]\nlocation=" + db.toUtf8() +
+                  "\n[admin]\npassword=Tr0u\x01"
+                  "b4dor\n");
         ini.close();
         auto p = start({});
         const bool finished = p->waitForFinished(10000);
@@ -144,6 +148,33 @@ private slots:
         QCOMPARE(lines, QStringList{"Cannot start: " + ini.fileName() +
                                     ": [admin] password holds a control character (line 4)"});
         QVERIFY(!QFile::exists(db));
+    }
+
+    // A signal while the first-start dialog waits for the administrator's values ends the
+    // dialog as it ends the program; the line says so, rather than that someone cancelled it,
+    // and the program ends by that signal.
+    void signal_during_the_first_start_dialog_is_named() {
+        QDir(m_dir.path()).mkpath("dialog/database");
+        const QString db = m_dir.path() + "/dialog/database/database.db";
+        QProcessEnvironment env = environment({});
+        env.insert("QUILLMERE_DB_LOCATION", db);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(m_dir.path());
+        p.start(program(), {});
+        // The administrator row is missing, so building the login page asks for its values;
+        // a signal sent before the dialog's loop runs is acted on as soon as it does.
+        const QStringList started = read_lines_until(p, "app /");
+        QVERIFY2(!started.isEmpty() && started.last().startsWith("app /"),
+                 qPrintable(started.join('\n')));
+        p.terminate();
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(p.exitCode(), SIGTERM);
+        const QStringList lines =
+            QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines, QStringList{"Cannot start: SIGTERM arrived while the first-start dialog "
+                                    "was open"});
     }
 
     void file_that_is_not_a_database_still_starts() {

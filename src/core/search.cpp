@@ -56,6 +56,24 @@ bool ascii_contains(std::string_view haystack, std::string_view needle) {
     return false;
 }
 
+// ASCII text lowered, eight bytes at a time: a byte from 'A' to 'Z' gains 0x20.
+void append_ascii_lowered(std::string_view ascii, std::string& out) {
+    const std::size_t at = out.size();
+    out.append(ascii);
+    char* p = out.data() + at;
+    std::size_t i = 0;
+    for (; ascii.size() - i >= 8; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        const std::uint64_t upper = (word + 0x3F3F3F3F3F3F3F3FULL) &
+                                    ~(word + 0x2525252525252525ULL) & 0x8080808080808080ULL;
+        word |= upper >> 2;
+        std::memcpy(p + i, &word, 8);
+    }
+    for (; i < ascii.size(); ++i)
+        p[i] = static_cast<char>(ascii_lower(static_cast<unsigned char>(p[i])));
+}
+
 } // namespace
 
 std::size_t column_of(std::string_view field) {
@@ -96,42 +114,50 @@ void SearchFolder::fold_into(std::int32_t code_point, std::string& out) {
     }
 }
 
-void SearchFolder::append(std::string_view text, std::string& out) {
+void SearchFolder::append_known(std::int32_t code_point, std::string& out) {
+    if (m_known.empty())
+        m_known.resize(0x10000);
+    Folded& known = m_known[static_cast<std::size_t>(code_point)];
+    if (known.size == kUnknown) {
+        std::string folded;
+        fold_into(code_point, folded);
+        known.size = static_cast<std::uint8_t>(folded.size());
+        std::memcpy(known.bytes, folded.data(), folded.size());
+    }
+    out.append(known.bytes, known.size);
+}
+
+bool SearchFolder::append(std::string_view text, std::string& out) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     const std::size_t length = text.size();
+    bool kept_broken = false;
     std::size_t i = 0;
     while (i < length) {
         if (bytes[i] < 0x80) {
-            // A run of ASCII, copied whole and lowered where it lies.
             std::size_t end = i + 1;
             while (end < length && bytes[end] < 0x80)
                 ++end;
-            const std::size_t at = out.size();
-            out.append(text.data() + i, end - i);
-            for (std::size_t k = at; k < out.size(); ++k)
-                out[k] = static_cast<char>(ascii_lower(static_cast<unsigned char>(out[k])));
+            append_ascii_lowered(text.substr(i, end - i), out);
             i = end;
             continue;
         }
-        const Utf8Step step = utf8_step(text, i);
+        // Two bytes hold most letters outside ASCII; the rest are decoded as ICU reads them.
+        Utf8Step step;
+        if (bytes[i] >= 0xC2 && bytes[i] <= 0xDF && i + 1 < length && (bytes[i + 1] & 0xC0) == 0x80)
+            step = {((bytes[i] & 0x1F) << 6) | (bytes[i + 1] & 0x3F), 2};
+        else
+            step = utf8_step(text, i);
         if (step.code_point < 0) {
             out.append(text.substr(i, step.length));
+            kept_broken = true;
         } else if (step.code_point > 0xFFFF) {
             fold_into(step.code_point, out);
         } else {
-            if (m_known.empty())
-                m_known.resize(0x10000);
-            Folded& known = m_known[static_cast<std::size_t>(step.code_point)];
-            if (known.size == kUnknown) {
-                std::string folded;
-                fold_into(step.code_point, folded);
-                known.size = static_cast<std::uint8_t>(folded.size());
-                std::memcpy(known.bytes, folded.data(), folded.size());
-            }
-            out.append(known.bytes, known.size);
+            append_known(step.code_point, out);
         }
         i += step.length;
     }
+    return kept_broken;
 }
 
 std::string fold_for_search(std::string_view text) {

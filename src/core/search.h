@@ -21,7 +21,8 @@ namespace qm {
 // costs a look-up per character.
 class SearchFolder {
 public:
-    void append(std::string_view text, std::string& out);
+    // True when the text held bytes that are not UTF-8, kept as they are.
+    bool append(std::string_view text, std::string& out);
 
 private:
     // The folded form of one character of the Basic Multilingual Plane: at most three
@@ -32,6 +33,7 @@ private:
     };
     static constexpr std::uint8_t kUnknown = 0xFF;
     static void fold_into(std::int32_t code_point, std::string& out);
+    void append_known(std::int32_t code_point, std::string& out);
 
     std::vector<Folded> m_known;
 };

@@ -193,10 +193,11 @@ bool SearchIndex::add_row(const RecordRows& rows, std::size_t row, const FieldCo
             m_folded_rows.push_back(static_cast<std::uint32_t>(row));
         }
         const std::size_t from = m_folded.size();
-        folder.append(rows.text(cell), m_folded);
-        for (std::size_t i = from; i < m_folded.size(); ++i)
-            if (static_cast<unsigned char>(m_folded[i]) >= kFirstTag)
-                m_folded[i] = static_cast<char>(kStrayByte);
+        // Only bytes that are not UTF-8 can be those of a tag.
+        if (folder.append(rows.text(cell), m_folded))
+            for (std::size_t i = from; i < m_folded.size(); ++i)
+                if (static_cast<unsigned char>(m_folded[i]) >= kFirstTag)
+                    m_folded[i] = static_cast<char>(kStrayByte);
         m_folded.push_back(static_cast<char>(kFirstTag + t));
     }
     return true;

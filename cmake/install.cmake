@@ -19,7 +19,7 @@ else()
         message(STATUS \"Installing: \${link} -> ${qm_link_target}\")")
 endif()
 
-install(FILES packaging/quillmere.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES packaging/org.quillmere.quillmere.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES packaging/quillmere.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 # The PNG icons are rendered at build time; cmake/icons.cmake installs them beside the SVG.

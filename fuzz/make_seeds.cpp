@@ -1,9 +1,11 @@
 // Writes the fuzz targets' seed corpus into the folder given: streams made by the encoder, and
 // streams written by hand with every opcode the reader takes, every version it accepts, memo
-// stores by 0x94, 0x71 and 0x72, long memo references, and opcodes in and out of frames.
+// stores by 0x94, 0x71 and 0x72, long memo references, and opcodes in and out of frames; and
+// random streams heavy with memo stores and references.
 // Fails when a hand-written stream is unreadable or the seeds leave an opcode out.
 
 #include "core/record_file.h"
+#include "support/literal_record_file.h"
 #include "support/realistic_rows.h"
 #include "support/record_file_bytes.h"
 
@@ -140,6 +142,9 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> seeds = encoded;
     seeds.insert(seeds.end(), by_hand.begin(), by_hand.end());
+    // Streams that store in the memo at explicit indices and refer to them, readable or not.
+    for (std::uint64_t seed = 0; seed < 32; ++seed)
+        seeds.push_back(qm::test::memo_heavy_stream(seed));
     for (std::size_t i = 0; i < seeds.size(); ++i) {
         const std::string path = std::string(argv[1]) + "/seed-" + std::to_string(i) + ".dat";
         if (!write(path, seeds[i])) {

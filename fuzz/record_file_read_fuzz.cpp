@@ -1,7 +1,9 @@
 // Fuzz target: read_rows and read_file of a real file holding the input agree with decoding
-// the same bytes in memory, row for row or reason for reason.
+// the same bytes in memory, row for row or reason for reason, and so does a read through a
+// window of a few bytes, whose edges fall inside opcodes, arguments and texts.
 
 #include "core/record_file.h"
+#include "core/record_file_objects.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -55,6 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fault("reading the file gave other rows");
     if (from_file.peak_bytes > reading_budget(size))
         fault("the reader held more than its budget");
+
+    const std::size_t window = 1 + size % 13;
+    const RowsResult small = detail::read_rows(file_path(), window);
+    if (small.rows.has_value() != in_memory.rows.has_value() || small.reason != in_memory.reason)
+        fault("reading the file through a small window and decoding its bytes disagree");
+    if (small.rows && !(*small.rows == *in_memory.rows))
+        fault("reading the file through a small window gave other rows");
 
     const DecodeResult records = read_file(file_path());
     const DecodeResult expected = decode(bytes);

@@ -4,6 +4,7 @@
 #include "core/private_files.h"
 #include "core/unique_fd.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -12,7 +13,6 @@
 #include <string_view>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,41 +23,74 @@ std::string errno_text(int err) {
     return std::strerror(err);
 }
 
-// Memory for a file's bytes, mapped apart from the heap so that the part already decoded can
-// be given back to the system while the rest is read.
-class InputBuffer {
+// How much of a file the reader reads at a time.
+constexpr std::size_t kReadWindow = std::size_t{1} << 20;
+
+// A file's bytes as the reader comes to them: a window of so many bytes, moved forward along the
+// file and filled by reading, which grows only to hold a longer text. Nothing is read ahead
+// of the reader by more than the window, so an input that is refused early is refused having
+// read little of it.
+class FileWindow final : public detail::InputWindow {
 public:
-    explicit InputBuffer(std::size_t size) : m_size(size) {
-        if (size == 0)
-            return;
-        void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-        if (p == MAP_FAILED)
-            throw std::bad_alloc();
-        m_data = static_cast<char*>(p);
-    }
-    InputBuffer(const InputBuffer&) = delete;
-    InputBuffer& operator=(const InputBuffer&) = delete;
-    ~InputBuffer() {
-        if (m_data)
-            ::munmap(m_data, m_size);
+    FileWindow(int fd, std::string path, std::size_t size, std::size_t window)
+        : m_fd(fd), m_path(std::move(path)), m_size(size),
+          m_window(std::max<std::size_t>(window, 1)) {}
+
+    std::string_view from(std::size_t offset, std::size_t need) override {
+        const std::size_t kept = m_start + m_bytes.size() - offset;
+        if (kept < need) {
+            // What the window holds from the offset on moves to its front, and the rest is read.
+            const std::size_t wanted = std::min(std::max(need, m_window), m_size - offset);
+            if (wanted <= m_window && m_bytes.capacity() > 4 * m_window) {
+                // The window grew for a long text that is behind the reader now.
+                PodArray<char> smaller;
+                smaller.set_limit(m_bytes.limit());
+                smaller.append(m_bytes.data() + (offset - m_start), kept);
+                m_bytes = std::move(smaller);
+            } else {
+                if (kept > 0)
+                    std::memmove(m_bytes.data(), m_bytes.data() + (offset - m_start), kept);
+                m_bytes.truncate(kept);
+            }
+            m_start = offset;
+            fill(wanted);
+        }
+        return {m_bytes.data() + (offset - m_start), m_start + m_bytes.size() - offset};
     }
 
-    char* data() { return m_data; }
-    // The whole pages before `offset` are not needed any more.
-    void release_before(std::size_t offset) {
-        static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-        const std::size_t end = offset / page * page;
-        if (end > m_released) {
-            ::madvise(m_data + m_released, end - m_released, MADV_DONTNEED);
-            m_released = end;
-        }
-    }
+    std::size_t bytes() const override { return m_bytes.capacity(); }
+    void set_limit(GrowthLimit* limit) override { m_bytes.set_limit(limit); }
 
 private:
-    char* m_data = nullptr;
+    // Reads until the window holds `wanted` bytes or the file ends.
+    void fill(std::size_t wanted) {
+        const std::size_t had = m_bytes.size();
+        char* at = m_bytes.extend(wanted - had) - had;
+        std::size_t used = had;
+        while (used < wanted) {
+            const std::size_t chunk = std::min<std::size_t>(wanted - used, std::size_t{1} << 30);
+            const ssize_t n = ::pread(m_fd, at + used, chunk, static_cast<off_t>(m_start + used));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                m_bytes.truncate(used);
+                throw detail::Unreadable{"cannot read " + m_path + ": " + errno_text(errno)};
+            }
+            if (n == 0)
+                break;
+            used += static_cast<std::size_t>(n);
+        }
+        m_bytes.truncate(used);
+    }
+
+    int m_fd;
+    std::string m_path;
     std::size_t m_size;
-    std::size_t m_released = 0;
+    // How much the window reads at a time.
+    std::size_t m_window;
+    // The window holds the file's bytes from m_start on.
+    std::size_t m_start = 0;
+    PodArray<char> m_bytes;
 };
 
 // Why a file of this kind cannot be read, or nothing for a regular file.
@@ -67,24 +100,6 @@ std::optional<std::string> refusal(const std::string& path, const struct stat& s
     if (!S_ISREG(st.st_mode))
         return std::string("not a regular file");
     return std::nullopt;
-}
-
-// Reads up to `size` bytes; gives how many were read, or nullopt with errno set.
-std::optional<std::size_t> read_up_to(int fd, char* out, std::size_t size) {
-    std::size_t used = 0;
-    while (used < size) {
-        const std::size_t chunk = std::min<std::size_t>(size - used, std::size_t{1} << 30);
-        const ssize_t n = ::read(fd, out + used, chunk);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        used += static_cast<std::size_t>(n);
-    }
-    return used;
 }
 
 // A descriptor that takes the stream's bytes as they are made. The system is asked to start
@@ -140,6 +155,12 @@ bool encode_and_write(const std::string& path, Encode encode_into, std::string* 
 } // namespace
 
 RowsResult read_rows(const std::string& path) {
+    return detail::read_rows(path, kReadWindow);
+}
+
+namespace detail {
+
+RowsResult read_rows(const std::string& path, std::size_t window_bytes) {
     // A pipe or a device is refused before it is opened, and opened without waiting, in case it
     // took a pipe's place in between; the kind is checked again on what was opened.
     struct stat st {};
@@ -155,21 +176,11 @@ RowsResult read_rows(const std::string& path) {
     if (auto why = refusal(path, st))
         return {std::nullopt, std::move(*why)};
 
-    try {
-        const auto size = static_cast<std::size_t>(st.st_size);
-        InputBuffer buffer(size);
-        const auto used = read_up_to(fd.get(), buffer.data(), size);
-        if (!used)
-            return {std::nullopt, "cannot read " + path + ": " + errno_text(errno)};
-        fd.close();
-        const std::function<void(std::size_t)> release = [&buffer](std::size_t offset) {
-            buffer.release_before(offset);
-        };
-        return detail::decode_rows(std::string_view(buffer.data(), *used), &release);
-    } catch (const std::bad_alloc&) {
-        return {std::nullopt, "there is not enough memory to read the file"};
-    }
+    FileWindow window(fd.get(), path, static_cast<std::size_t>(st.st_size), window_bytes);
+    return decode_rows(static_cast<std::size_t>(st.st_size), window);
 }
+
+} // namespace detail
 
 DecodeResult read_file(const std::string& path) {
     return detail::to_record_set(read_rows(path));

@@ -19,6 +19,9 @@ namespace {
 
 constexpr std::uint64_t kNil = ~std::uint64_t{0};
 
+// A batch of pairs is weighed after every so many of them.
+constexpr std::size_t kWeighEvery = 4096;
+
 // Generic maps up to this size are searched linearly.
 constexpr std::uint64_t kLinearLimit = 16;
 
@@ -137,54 +140,64 @@ void Maps::set_limit(GrowthLimit* limit) {
         index.set_limit(limit);
 }
 
+void Maps::reserve_own_pages() {
+    detail::reserve_own_pages(m_maps);
+    detail::reserve_own_pages(m_generic);
+    detail::reserve_own_pages(m_segments);
+    detail::reserve_own_pages(m_pool);
+}
+
 void Maps::clear() {
     m_interner.clear();
-    m_maps.clear();
-    m_generic.clear();
-    m_indices.clear();
+    empty_out(m_maps);
+    empty_out(m_generic);
+    m_indices = decltype(m_indices)();
     m_index_bytes = 0;
-    m_segments.clear();
-    m_pool.clear();
-    m_nodes.clear();
+    empty_out(m_segments);
+    empty_out(m_pool);
+    empty_out(m_nodes);
     m_children.clear();
     m_nodes.push_back(NameNode{});
 }
 
 std::size_t Maps::bytes() const {
-    std::size_t total = m_interner.bytes() + m_maps.size() * sizeof(MapObj) +
-                        m_generic.size() * sizeof(GenericMap) +
-                        m_indices.capacity() * sizeof(U64Map<std::uint64_t>) +
-                        m_segments.size() * sizeof(Segment) + m_pool.size() * sizeof(Entry) +
-                        m_nodes.size() * sizeof(NameNode) + m_children.bytes() + m_index_bytes;
-    return total;
+    return m_interner.bytes() + held_bytes(m_maps) + held_bytes(m_generic) +
+           m_indices.capacity() * sizeof(U64Map<std::uint64_t>) + held_bytes(m_segments) +
+           held_bytes(m_pool) + held_bytes(m_nodes) + m_children.bytes() + m_index_bytes;
 }
 
 void Maps::set_pairs(std::size_t index, const Obj* pairs, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        const Obj key = pairs[2 * i];
-        const Obj value = pairs[2 * i + 1];
-        MapObj& map = m_maps[index];
-        const bool field = key.is_text() && !value.is_map();
-        if (map.form == Form::Fresh) {
-            if (field) {
-                const std::size_t room = std::min<std::size_t>(count - i, kRecordLimit);
-                map.form = Form::Record;
-                map.first = m_rows->add_cells(room);
-                map.capacity = static_cast<std::uint16_t>(room);
-                map.node = 0;
-            } else {
-                map.form = Form::Generic;
-                map.first = m_generic.size();
-                m_generic.push_back(GenericMap{});
-            }
-        }
-        if (map.form == Form::Record) {
-            if (field && record_set(map, key, value))
-                continue;
-            to_generic(map);
-        }
-        generic_set(map.first, m_interner.canonical(key, *m_rows), value);
+    for (std::size_t i = 0; i < count;) {
+        // The tables also fill room they already had, which their growth did not weigh: a long
+        // batch is weighed as it goes.
+        if (i > 0 && m_limit)
+            m_limit->will_take(0);
+        for (const std::size_t stop = std::min(count, i + kWeighEvery); i < stop; ++i)
+            set_pair(m_maps[index], pairs[2 * i], pairs[2 * i + 1], count - i);
     }
+}
+
+void Maps::set_pair(MapObj& map, Obj key, Obj value, std::size_t left) {
+    const bool field = key.is_text() && !value.is_map();
+    if (map.form == Form::Fresh) {
+        if (field) {
+            const std::size_t room = std::min<std::size_t>(left, kRecordLimit);
+            map.form = Form::Record;
+            map.first = m_rows->add_cells(room);
+            map.capacity = static_cast<std::uint16_t>(room);
+            map.node = 0;
+        } else {
+            map.form = Form::Generic;
+            map.first = m_generic.size();
+            m_generic.push_back(GenericMap{});
+        }
+    }
+    if (map.form == Form::Record) {
+        if (field && record_set(map, key, value))
+            return;
+        to_generic(map);
+    }
+    generic_set(map.first, m_interner.canonical(key, *m_rows), value);
 }
 
 bool Maps::record_set(MapObj& map, Obj key, Obj value) {
@@ -333,6 +346,12 @@ void Maps::index_insert(std::uint32_t id, std::uint64_t key, std::uint64_t posit
 std::uint32_t Maps::list_of(std::uint32_t node) {
     if (m_nodes[node].list != kNone)
         return m_nodes[node].list;
+    // The list's names are copied out of the arena, and the rows sort views of them to check
+    // that none stands twice: weighed before either is made.
+    if (m_limit)
+        m_limit->will_take(m_nodes[node].count *
+                               (sizeof(std::string) + sizeof(std::string_view) + 1) +
+                           m_nodes[node].names_bytes);
     RecordRows::FieldList names(m_nodes[node].count);
     for (std::uint32_t n = node, i = m_nodes[node].count; n != 0; n = m_nodes[n].parent)
         names[--i] = std::string(m_rows->text(Cell::from_bits(m_nodes[n].name)));

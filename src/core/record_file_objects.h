@@ -8,9 +8,11 @@
 #include "core/record_file.h"
 #include "core/record_rows.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,9 +26,64 @@ struct Unreadable {
 // Throws Unreadable with the printf-style formatted reason.
 [[noreturn]] void fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// decode_rows, handing the input back through `release` (when not null) as the reading moves
-// on: every byte before the offset it is called with is never looked at again.
-RowsResult decode_rows(std::string_view bytes, const std::function<void(std::size_t)>* release);
+// The bytes of an input that is read a piece at a time, as the reader comes to them: a window
+// over the input that moves forward only. Every byte before the offset last asked for is never
+// looked at again.
+class InputWindow {
+public:
+    // The bytes from `offset` on, at least `need` of them unless the input ends first, and as
+    // many more as the window holds. The view lasts until the next call. Before the window
+    // grows it asks the limit it was given; it throws Unreadable when the input cannot be read.
+    virtual std::string_view from(std::size_t offset, std::size_t need) = 0;
+    // The memory the window holds.
+    virtual std::size_t bytes() const = 0;
+    virtual void set_limit(GrowthLimit* limit) = 0;
+
+protected:
+    ~InputWindow() = default;
+};
+
+// decode_rows of an input of `size` bytes read through the window. What the window holds counts
+// against the reading budget like everything else the reader holds.
+RowsResult decode_rows(std::size_t size, InputWindow& window);
+
+// decode_rows within another budget than reading_budget of the input's size, for tests that show
+// on small inputs the decisions the reader takes on large ones, where the fixed allowance of the
+// budget no longer counts.
+RowsResult decode_rows(std::string_view bytes, std::size_t budget);
+
+// read_rows with a window that reads `window_bytes` at a time (a megabyte for read_rows), so
+// that tests can move the window's edges across every opcode of small files.
+RowsResult read_rows(const std::string& path, std::size_t window_bytes);
+
+// From this much room on, an array's items are pages of their own.
+inline constexpr std::size_t kOwnPages = std::size_t{1} << 20;
+
+// The memory an array holds: a block of the heap below a megabyte, which counts whole, or pages
+// of its own from a megabyte on, of which only those up to its size were ever touched while it
+// only grew.
+template <typename T> std::size_t held_bytes(const PodArray<T>& array, std::size_t high_water) {
+    const std::size_t room = array.capacity() * sizeof(T);
+    return room < kOwnPages ? room : high_water * sizeof(T);
+}
+template <typename T> std::size_t held_bytes(const PodArray<T>& array) {
+    return held_bytes(array, array.size());
+}
+// Room in pages of its own from the start, for an array that is expected to grow beyond them:
+// it then never grows through the heap, whose blocks it would leave behind, held but not
+// counted. Untouched pages cost nothing.
+template <typename T> void reserve_own_pages(PodArray<T>& array) {
+    array.reserve(kOwnPages / sizeof(T) + 1);
+}
+
+// Empties the array; room of its own pages goes back to the system, so that what is held and
+// what is counted stay the same.
+template <typename T> void empty_out(PodArray<T>& array) {
+    if (array.capacity() * sizeof(T) >= kOwnPages)
+        array.release();
+    else
+        array.clear();
+}
 
 // The RecordSet of the rows read, or the same reason.
 DecodeResult to_record_set(RowsResult read);
@@ -60,9 +117,11 @@ class Memo {
 public:
     // The number of indices that hold an entry.
     std::size_t count() const { return m_count; }
-    // Stores under the next index, count().
+    // Stores under the next index, count(). While the sparse table is empty, that index is
+    // free exactly when it is the first beyond the dense ones; after an explicit store beyond
+    // them it may already hold an entry, which put() finds and replaces.
     void append(Obj value) {
-        if (m_count == m_dense.size()) {
+        if (m_count == m_dense.size() && m_sparse.size() == 0) {
             m_dense.push_back(value);
             ++m_count;
         } else {
@@ -76,7 +135,8 @@ public:
         return get_sparse(index);
     }
     void clear();
-    std::size_t bytes() const { return m_dense.size() * sizeof(Obj) + m_sparse.bytes(); }
+    void reserve_own_pages() { detail::reserve_own_pages(m_dense); }
+    std::size_t bytes() const { return held_bytes(m_dense) + m_sparse.bytes(); }
     void set_limit(GrowthLimit* limit) {
         m_dense.set_limit(limit);
         m_sparse.set_limit(limit);
@@ -181,6 +241,8 @@ public:
     void use_rows(RecordRows& rows) { m_rows = &rows; }
     // The limit every table of the maps asks before it grows.
     void set_limit(GrowthLimit* limit);
+    // Room in pages of their own for the tables that grow with the input.
+    void reserve_own_pages();
 
     std::size_t create() {
         m_maps.push_back(MapObj{});
@@ -200,6 +262,8 @@ public:
     std::size_t bytes() const;
 
 private:
+    // One pair of a batch that has `left` pairs from this one on.
+    void set_pair(MapObj& map, Obj key, Obj value, std::size_t left);
     bool record_set(MapObj& map, Obj key, Obj value);
     void to_generic(MapObj& map);
     void generic_set(std::size_t generic, std::uint64_t key, Obj value);

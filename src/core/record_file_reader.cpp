@@ -1,6 +1,7 @@
 #include "core/record_file.h"
 #include "core/record_file_objects.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -94,37 +95,38 @@ constexpr std::size_t kExpansionFactor = 64;
 // The reader weighs what it holds after this many opcodes, and at every step that can add much
 // at once.
 constexpr std::size_t kCheckEvery = 4096;
-// Input that lies this far behind the opcode being read is handed back to the system.
-constexpr std::size_t kReleaseStep = std::size_t{4} << 20;
+// A text at least this long is weighed before it is copied.
+constexpr std::size_t kLargeText = std::size_t{4} << 20;
 
 // Decodes the streams of one input, one after another; the first complete one gives the rows.
 // Every text is copied into the rows' arena as soon as it is read, so nothing refers to the
-// input behind the current opcode, and an input read from a file is given back as the reading
-// moves on.
+// input behind the current opcode, and an input read through a window needs only the bytes of
+// the opcode at hand.
+//
+// Positions: m_pos, m_limit and m_op_pos count from m_data, the window's first byte, which
+// stands at m_base in the input; m_frame_end and m_size count from the input's start.
 class Decoder final : private GrowthLimit {
 public:
-    Decoder(std::string_view in, const std::function<void(std::size_t)>* release)
+    // All of the input in memory; the caller holds it.
+    Decoder(std::string_view in, std::size_t budget)
         : m_data(reinterpret_cast<const unsigned char*>(in.data())), m_size(in.size()),
-          m_limit(in.size()), m_budget(reading_budget(in.size())), m_release(release),
-          m_maps(m_result) {
-        // Every table asks before it grows, so the budget holds at every step.
-        m_result.set_growth_limit(this);
-        m_scratch.set_growth_limit(this);
-        m_stack.set_limit(this);
-        m_marks.set_limit(this);
-        m_memo.set_limit(this);
-        m_maps.set_limit(this);
+          m_avail(in.size()), m_limit(in.size()), m_budget(budget), m_maps(m_result) {
+        limit_every_table();
+    }
+    // An input of `size` bytes read through the window, which the reader holds.
+    Decoder(std::size_t size, detail::InputWindow& window)
+        : m_size(size), m_budget(reading_budget(size)), m_window(&window), m_maps(m_result) {
+        limit_every_table();
+        m_window->set_limit(this);
     }
 
     RecordRows run() {
         if (m_size == 0)
             fail("the file is empty");
         for (;;) {
-            if (m_pos == m_limit) {
-                if (m_limit == m_size)
+            if (m_pos == m_limit) [[unlikely]] {
+                if (!pass_limit())
                     break;
-                m_limit = m_size;
-                m_in_frame = false;
                 continue;
             }
             m_op_pos = m_pos;
@@ -143,9 +145,30 @@ public:
     std::size_t peak() const { return m_peak; }
 
 private:
+    // Every table asks before it grows, so the budget holds at every step. An input of a
+    // megabyte or more will most likely take the main tables beyond a megabyte; they start in
+    // pages of their own.
+    void limit_every_table() {
+        if (m_size >= detail::kOwnPages) {
+            detail::reserve_own_pages(m_stack);
+            m_memo.reserve_own_pages();
+            m_maps.reserve_own_pages();
+        }
+        m_result.set_growth_limit(this);
+        m_scratch.set_growth_limit(this);
+        m_stack.set_limit(this);
+        m_marks.set_limit(this);
+        m_memo.set_limit(this);
+        m_maps.set_limit(this);
+    }
+
+    // The stack and the marks shrink as well as grow; the pages they once reached stay theirs
+    // until they are given back.
     std::size_t held() const {
-        return (m_stack.size() + m_marks.size()) * sizeof(Obj) + m_memo.bytes() + m_maps.bytes() +
-               m_result.memory_bytes() + m_scratch.memory_bytes();
+        return detail::held_bytes(m_stack, std::max(m_stack_high, m_stack.size())) +
+               detail::held_bytes(m_marks, std::max(m_marks_high, m_marks.size())) +
+               m_memo.bytes() + m_maps.bytes() + m_result.memory_bytes() +
+               m_scratch.memory_bytes() + (m_window ? m_window->bytes() : 0);
     }
 
     void will_take(std::size_t bytes) override { check(bytes); }
@@ -159,20 +182,66 @@ private:
                  m_budget);
         if (now > m_peak)
             m_peak = now;
-        if (m_release && m_op_pos >= m_released + kReleaseStep) {
-            m_released = m_op_pos;
-            (*m_release)(m_released);
-        }
     }
 
     RecordRows& rows() { return m_complete ? m_scratch : m_result; }
 
-    const unsigned char* take(std::size_t n) {
-        if (n > m_limit - m_pos) {
-            if (n > m_size - m_pos)
-                fail("the file ends inside opcode 0x%02X at byte %zu", m_op, m_op_pos);
-            fail("opcode 0x%02X at byte %zu runs past the end of its frame", m_op, m_op_pos);
+    // Where the input stands in the input's own count.
+    std::size_t here() const { return m_base + m_pos; }
+    // Where the opcode at hand began: m_op_pos counts from the window's start and goes below
+    // it (modulo the word size) when the window moves on during the opcode's arguments.
+    std::size_t op_at() const { return m_base + m_op_pos; }
+    // The end of the open frame, or of the input when no frame is open.
+    std::size_t end() const { return m_in_frame ? m_frame_end : m_size; }
+    void set_limit() { m_limit = std::min(end() - m_base, m_avail); }
+
+    // At m_limit: the end of the open frame, of the window, or of the input, where reading
+    // stops (false).
+    bool pass_limit() {
+        if (m_in_frame && here() == m_frame_end) {
+            m_in_frame = false;
+        } else if (here() == m_size) {
+            // Only a file that became shorter while it was read ends inside a frame here.
+            if (m_in_frame)
+                fail("the file ends inside the frame that ends at byte %zu", m_frame_end);
+            return false;
+        } else {
+            more(1);
         }
+        set_limit();
+        return true;
+    }
+
+    // At least n bytes from here on in the window, unless the input ends first.
+    void more(std::size_t n) {
+        const std::string_view got = m_window->from(here(), n);
+        m_base = here();
+        m_op_pos -= m_pos;
+        m_pos = 0;
+        m_data = reinterpret_cast<const unsigned char*>(got.data());
+        m_avail = got.size();
+        // The file became shorter while it was read: it ends here.
+        if (got.size() < n)
+            m_size = std::min(m_size, m_base + got.size());
+        set_limit();
+    }
+
+    // Room for n bytes of the current opcode's arguments: within the input and the open frame,
+    // and in the window.
+    void room_for(std::size_t n) {
+        if (n > end() - here()) {
+            if (n > m_size - here())
+                fail("the file ends inside opcode 0x%02X at byte %zu", m_op, op_at());
+            fail("opcode 0x%02X at byte %zu runs past the end of its frame", m_op, op_at());
+        }
+        more(n);
+        if (n > m_limit - m_pos)
+            fail("the file ends inside opcode 0x%02X at byte %zu", m_op, op_at());
+    }
+
+    const unsigned char* take(std::size_t n) {
+        if (n > m_limit - m_pos) [[unlikely]]
+            room_for(n);
         const unsigned char* p = m_data + m_pos;
         m_pos += n;
         return p;
@@ -190,22 +259,30 @@ private:
 
     void need(std::size_t n) const {
         if (m_stack.size() - fence() < n)
-            fail("opcode 0x%02X at byte %zu needs more items than the stack holds", m_op, m_op_pos);
+            fail("opcode 0x%02X at byte %zu needs more items than the stack holds", m_op, op_at());
     }
 
     void push(Obj o) { m_stack.push_back(o); }
 
-    void push_text(std::size_t n) {
-        if (n > m_limit - m_pos) {
-            if (n > m_size - m_pos)
-                fail("the text at byte %zu declares %zu bytes but only %zu are left", m_op_pos, n,
-                     m_size - m_pos);
-            fail("the text at byte %zu runs past the end of its frame", m_op_pos);
+    // Room for a text of n bytes: within the input and the open frame, and in the window.
+    void room_for_text(std::size_t n) {
+        if (n > end() - here()) {
+            if (n > m_size - here())
+                fail("the text at byte %zu declares %zu bytes but only %zu are left", op_at(), n,
+                     m_size - here());
+            fail("the text at byte %zu runs past the end of its frame", op_at());
         }
-        const unsigned char* p = take(n);
+        room_for(n);
+    }
+
+    void push_text(std::size_t n) {
+        if (n > m_limit - m_pos) [[unlikely]]
+            room_for_text(n);
+        const unsigned char* p = m_data + m_pos;
+        m_pos += n;
         if (!valid_utf8(p, n))
-            fail("the text at byte %zu is not valid UTF-8", m_op_pos);
-        if (n >= kReleaseStep)
+            fail("the text at byte %zu is not valid UTF-8", op_at());
+        if (n >= kLargeText)
             check(n + 2 * sizeof(std::uint64_t));
         const Obj text = Obj::of(rows().store_text({reinterpret_cast<const char*>(p), n}));
         push(text);
@@ -234,7 +311,7 @@ private:
         const unsigned char sign = (u >> 63) ? 0xFF : 0x00;
         for (std::size_t i = 8; i < n; ++i)
             if (p[i] != sign)
-                fail("the integer at byte %zu does not fit in 64 bits", m_op_pos);
+                fail("the integer at byte %zu does not fit in 64 bits", op_at());
         push_integer(static_cast<std::int64_t>(u));
     }
 
@@ -242,7 +319,7 @@ private:
         const Obj* o = m_memo.get(index);
         if (!o)
             fail("memo index %llu at byte %zu is not set", static_cast<unsigned long long>(index),
-                 m_op_pos);
+                 op_at());
         push(*o);
     }
 
@@ -254,7 +331,7 @@ private:
     std::size_t target_map(Obj o) const {
         if (!o.is_map())
             fail("opcode 0x%02X at byte %zu puts items into something that is not a map", m_op,
-                 m_op_pos);
+                 op_at());
         return o.map_index();
     }
 
@@ -262,23 +339,23 @@ private:
     void set_pairs(std::size_t map, std::size_t first) {
         for (std::size_t i = first; i < m_stack.size(); i += 2)
             if (m_stack[i].is_map())
-                fail("opcode 0x%02X at byte %zu uses a map as a key", m_op, m_op_pos);
-        const std::size_t pairs = (m_stack.size() - first) / 2;
-        if (pairs >= kCheckEvery)
-            check(pairs * 4 * sizeof(Obj));
-        m_maps.set_pairs(map, m_stack.data() + first, pairs);
+                fail("opcode 0x%02X at byte %zu uses a map as a key", m_op, op_at());
+        // What the pairs add is weighed as they go in.
+        m_maps.set_pairs(map, m_stack.data() + first, (m_stack.size() - first) / 2);
+        m_stack_high = std::max(m_stack_high, m_stack.size());
         m_stack.truncate(first);
     }
 
     void put_pairs() {
         if (m_marks.empty())
-            fail("0x75 at byte %zu has no mark", m_op_pos);
+            fail("0x75 at byte %zu has no mark", op_at());
         const std::size_t mark = m_marks.back();
         if ((m_stack.size() - mark) % 2 != 0)
-            fail("0x75 at byte %zu has an odd number of items above its mark", m_op_pos);
+            fail("0x75 at byte %zu has an odd number of items above its mark", op_at());
+        m_marks_high = std::max(m_marks_high, m_marks.size());
         m_marks.pop_back();
         if (mark == fence())
-            fail("opcode 0x%02X at byte %zu needs more items than the stack holds", m_op, m_op_pos);
+            fail("opcode 0x%02X at byte %zu needs more items than the stack holds", m_op, op_at());
         set_pairs(target_map(m_stack[mark - 1]), mark);
     }
 
@@ -299,31 +376,43 @@ private:
             check(0);
             m_maps.use_rows(m_scratch);
         }
-        m_stack.clear();
-        m_marks.clear();
+        give_back(m_stack, m_stack_high);
+        give_back(m_marks, m_marks_high);
         m_memo.clear();
         m_maps.clear();
-        m_scratch.clear();
+        // A later stream's rows are only built to be dropped; their room goes back at once.
+        if (m_scratch.memory_bytes() > 0) {
+            m_scratch = RecordRows();
+            m_scratch.set_growth_limit(this);
+        }
     }
 
-    void step() {
+    template <typename T> static void give_back(PodArray<T>& array, std::size_t& high_water) {
+        detail::empty_out(array);
+        if (array.capacity() == 0)
+            high_water = 0;
+    }
+
+    // Inlined into run(), where the dispatch of every opcode happens.
+    [[gnu::always_inline]] void step() {
         switch (m_op) {
         case kHeader: {
             const unsigned version = *take(1);
             if (version > kHighestVersion)
-                fail("version %u at byte %zu is above %u", version, m_op_pos,
+                fail("version %u at byte %zu is above %u", version, op_at(),
                      unsigned{kHighestVersion});
             break;
         }
         case kFrameHeader: {
             if (m_in_frame)
-                fail("a frame begins at byte %zu inside another frame", m_op_pos);
+                fail("a frame begins at byte %zu inside another frame", op_at());
             const std::uint64_t length = le(take(8), 8);
-            if (length > m_size - m_pos)
-                fail("the frame at byte %zu declares %llu bytes but only %zu are left", m_op_pos,
-                     static_cast<unsigned long long>(length), m_size - m_pos);
+            if (length > m_size - here())
+                fail("the frame at byte %zu declares %llu bytes but only %zu are left", op_at(),
+                     static_cast<unsigned long long>(length), m_size - here());
             m_in_frame = true;
-            m_limit = m_pos + static_cast<std::size_t>(length);
+            m_frame_end = here() + static_cast<std::size_t>(length);
+            set_limit();
             break;
         }
         case kNewMap:
@@ -382,24 +471,28 @@ private:
             end_stream();
             break;
         default:
-            fail("unknown opcode 0x%02X at byte %zu", m_op, m_op_pos);
+            fail("unknown opcode 0x%02X at byte %zu", m_op, op_at());
         }
     }
 
-    const unsigned char* m_data;
+    const unsigned char* m_data = nullptr;
+    std::size_t m_base = 0;
     std::size_t m_size;
     std::size_t m_pos = 0;
-    // The end of the open frame, or of the input when no frame is open.
-    std::size_t m_limit;
+    // The bytes from m_data on that are in memory.
+    std::size_t m_avail = 0;
+    // Where the open frame, the window or the input ends, whichever comes first.
+    std::size_t m_limit = 0;
     bool m_in_frame = false;
+    std::size_t m_frame_end = 0;
+    // Where the opcode at hand began, counted from m_data; see op_at().
     std::size_t m_op_pos = 0;
     unsigned m_op = 0;
     std::size_t m_ops = 0;
 
     std::size_t m_budget;
     std::size_t m_peak = 0;
-    const std::function<void(std::size_t)>* m_release;
-    std::size_t m_released = 0;
+    detail::InputWindow* m_window = nullptr;
 
     // The first complete stream's rows; later streams are built in the scratch rows, which
     // each stream's end empties again.
@@ -409,40 +502,62 @@ private:
 
     PodArray<Obj> m_stack;
     PodArray<std::size_t> m_marks;
+    // The most items they held since their room was last given back.
+    std::size_t m_stack_high = 0;
+    std::size_t m_marks_high = 0;
     detail::Memo m_memo;
     detail::Maps m_maps;
 };
 
 } // namespace
 
+// Both grow with the size and stop at the largest count there is, which no read can reach.
 std::size_t reading_budget(std::size_t size) {
-    return kReadingAllowance + kReadingFactor * size;
+    constexpr std::size_t kMost = static_cast<std::size_t>(-1);
+    return size > (kMost - kReadingAllowance) / kReadingFactor
+               ? kMost
+               : kReadingAllowance + kReadingFactor * size;
 }
 
 std::size_t expansion_budget(std::size_t size) {
-    return kExpansionAllowance + kExpansionFactor * size;
+    constexpr std::size_t kMost = static_cast<std::size_t>(-1);
+    return size > (kMost - kExpansionAllowance) / kExpansionFactor
+               ? kMost
+               : kExpansionAllowance + kExpansionFactor * size;
 }
 
-namespace detail {
+namespace {
 
-RowsResult decode_rows(std::string_view bytes, const std::function<void(std::size_t)>* release) {
+template <typename... Input> RowsResult decode_with(Input&&... input) {
     std::optional<Decoder> decoder;
     auto peak = [&decoder] { return decoder ? decoder->peak() : 0; };
     try {
-        decoder.emplace(bytes, release);
+        decoder.emplace(std::forward<Input>(input)...);
         RecordRows rows = decoder->run();
         return {std::move(rows), {}, peak()};
-    } catch (const Unreadable& e) {
+    } catch (const detail::Unreadable& e) {
         return {std::nullopt, e.reason, peak()};
     } catch (const std::bad_alloc&) {
         return {std::nullopt, "there is not enough memory to read the file", peak()};
     }
 }
 
+} // namespace
+
+namespace detail {
+
+RowsResult decode_rows(std::size_t size, InputWindow& window) {
+    return decode_with(size, window);
+}
+
+RowsResult decode_rows(std::string_view bytes, std::size_t budget) {
+    return decode_with(bytes, budget);
+}
+
 } // namespace detail
 
 RowsResult decode_rows(std::string_view bytes) {
-    return detail::decode_rows(bytes, nullptr);
+    return detail::decode_rows(bytes, reading_budget(bytes.size()));
 }
 
 DecodeResult decode(std::string_view bytes) {

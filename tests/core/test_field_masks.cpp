@@ -103,6 +103,9 @@ private slots:
         QTest::newRow("ssn: backspace on 12") << true << "12"
                                               << "\b"
                                               << "1" << false;
+        QTest::newRow("ssn: backspace on one digit") << true << "1"
+                                                     << "\b"
+                                                     << "" << false;
         QTest::newRow("ssn: backspace on a full number") << true << "12-345-6789"
                                                          << "\b"
                                                          << "12-345-678" << false;
@@ -195,6 +198,9 @@ private slots:
         QTest::newRow("ssn: backspace keeps the appended hyphen last")
             << true << "12-345" << true << "12-34-" << false;
         QTest::newRow("ssn: backspace on two") << true << "12" << true << "1-" << false;
+        // One character: the Backspace step keeps it, and the key's own deletion removes it.
+        QTest::newRow("ssn: backspace on one character") << true << "1" << true << "1" << false;
+        QTest::newRow("ssn: backspace on a lone hyphen") << true << "-" << true << "-" << false;
         QTest::newRow("ssn: backspace on a line break") << true << "\n" << true << "" << false;
         QTest::newRow("ssn: backspace on a full number")
             << true << "12-345-6789" << true << "12-345-6789" << true;

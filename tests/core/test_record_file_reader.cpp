@@ -2,6 +2,8 @@
 // unreadable input with its reason, hostile inputs, and round trips through the writer.
 
 #include "core/record_file.h"
+#include "core/record_file_objects.h"
+#include "support/literal_record_file.h"
 #include "support/realistic_rows.h"
 #include "support/record_file_bytes.h"
 
@@ -46,6 +48,45 @@ std::string one_row_with_explicit_stores() {
         .str();
 }
 
+// Fails the test when the reader and the literal reading of the format part on the bytes.
+#define QM_VERIFY_AS_THE_FORMAT_READS(bytes)                                                       \
+    do {                                                                                           \
+        const auto disagreement = test::reading_disagreement(bytes);                               \
+        QVERIFY2(!disagreement, disagreement.value_or("").c_str());                                \
+    } while (false)
+
+// The bytes as a file in a folder of the test's own, read through windows of several sizes,
+// the smallest a byte, so that every opcode and argument stands across a window's edge once:
+// each read gives what decoding the bytes in memory gives, rows or reason.
+std::optional<std::string> read_differs_through_windows(const std::string& bytes) {
+    static QTemporaryDir dir;
+    const std::string path = dir.filePath("input.dat").toStdString();
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+            static_cast<qint64>(bytes.size()))
+        return "cannot write " + path;
+    file.close();
+    const auto in_memory = record_file::decode_rows(bytes);
+    for (const std::size_t window : {1, 2, 3, 5, 9, 64, 1 << 20}) {
+        const auto read = record_file::detail::read_rows(path, window);
+        const std::string with = " with a window of " + std::to_string(window) + " bytes";
+        if (read.reason != in_memory.reason)
+            return "the read says \"" + read.reason + "\"" + with + ", decoding \"" +
+                   in_memory.reason + "\"";
+        if (read.rows.has_value() != in_memory.rows.has_value() ||
+            (read.rows && !(*read.rows == *in_memory.rows)))
+            return "the read gives other rows" + with;
+    }
+    return std::nullopt;
+}
+
+#define QM_VERIFY_READ_THROUGH_WINDOWS(bytes)                                                      \
+    do {                                                                                           \
+        const auto difference = read_differs_through_windows(bytes);                               \
+        QVERIFY2(!difference, difference.value_or("").c_str());                                    \
+    } while (false)
+
 std::string stream_of(const RecordSet& rows) {
     return record_file::encode(rows);
 }
@@ -81,6 +122,17 @@ private slots:
         QTest::newRow("a later stream's object is not checked")
             << s + hex("80 04 4B 01 2E").str() << rows;
         QTest::newRow("explicit stores without frames") << one_row_with_explicit_stores() << rows;
+        // 0x94 stores under the number of indices that hold an entry: after the store at 5,
+        // four implicit stores take 1 to 4, and the next two both take 5 again.
+        QTest::newRow("implicit stores after an explicit one beyond the dense indices")
+            << hex("80 04 7D 72 05 00 00 00 7D 94 7D 94 7D 94 7D 94 7D 94 7D 4B 00 7D 73 94 68 05 "
+                   "2E")
+                   .str()
+            << RecordSet{{0, {}}};
+        QTest::newRow("an implicit store fills the first free index, not a gap")
+            << hex("80 04 7D 71 02 7D 94 4B 00 7D 73 68 01 2E").str() << RecordSet{{0, {}}};
+        QTest::newRow("a store at an index already set replaces it, counted once")
+            << hex("80 04 7D 94 4E 71 00 7D 94 4B 01 7D 73 68 01 2E").str() << RecordSet{{1, {}}};
         for (int version = 0; version <= 5; ++version)
             QTest::addRow("version %d", version)
                 << hex("80").le(static_cast<unsigned>(version), 1).hex("7D 2E").str()
@@ -89,6 +141,15 @@ private slots:
         QTest::newRow("an empty frame, opcodes inside and outside frames")
             << hex("80 04").frame({}).frame(hex("7D 94 4B 00")).hex("7D 94 73 2E").str()
             << RecordSet{{0, {}}};
+        // The memo store that follows a text is looked for within the text's frame only: here
+        // it stands outside, after the frame, and a frame follows it.
+        QTest::newRow("a text that ends its frame, its store outside")
+            << hex("80 04")
+                   .frame(hex("7D 94 4B 00 7D 94").text("a").hex("8C 01 62"))
+                   .hex("94")
+                   .frame(hex("73 73 2E"))
+                   .str()
+            << RecordSet{{0, {{"a", std::string("b")}}}};
         QTest::newRow("0x8A of nine bytes that fit") << hex("80 04 7D 8A 09 FF FF FF FF FF FF FF "
                                                             "FF FF 7D 73 2E")
                                                             .str()
@@ -154,6 +215,8 @@ private slots:
         const auto result = record_file::decode(bytes);
         QVERIFY2(result.records, result.reason.c_str());
         QCOMPARE(*result.records, expected);
+        QM_VERIFY_AS_THE_FORMAT_READS(bytes);
+        QM_VERIFY_READ_THROUGH_WINDOWS(bytes);
     }
 
     void unreadable_inputs_data() {
@@ -267,6 +330,133 @@ private slots:
         const auto result = record_file::decode(bytes);
         QVERIFY(!result.records);
         QCOMPARE(QString::fromStdString(result.reason), reason);
+        QM_VERIFY_AS_THE_FORMAT_READS(bytes);
+        QM_VERIFY_READ_THROUGH_WINDOWS(bytes);
+    }
+
+    // Every class of UTF-8 sequence, each in several places: as a whole text, after eight
+    // ASCII bytes, before an ASCII byte, at the end of a 0x58 text, and as the last bytes of
+    // the file. A text's 0x94 follows it and looks like a continuation byte, so a sequence cut
+    // by the text's end is not completed by it.
+    void utf8_sequences_data() {
+        QTest::addColumn<QString>("sequence");
+        QTest::addColumn<bool>("valid");
+        const auto row = [](const char* name, const char* sequence, bool valid) {
+            QTest::newRow(name) << QString(sequence) << valid;
+        };
+        row("1 byte: U+0000", "00", true);
+        row("1 byte: U+007F", "7F", true);
+        row("2 bytes: U+0080", "C2 80", true);
+        row("2 bytes: U+07FF", "DF BF", true);
+        row("3 bytes: U+0800", "E0 A0 80", true);
+        row("3 bytes: U+0FFF", "E0 BF BF", true);
+        row("3 bytes: U+1000", "E1 80 80", true);
+        row("3 bytes: U+CFFF", "EC BF BF", true);
+        row("3 bytes: U+D000", "ED 80 80", true);
+        row("3 bytes: U+D7FF, below the surrogates", "ED 9F BF", true);
+        row("3 bytes: U+E000, above the surrogates", "EE 80 80", true);
+        row("3 bytes: U+FFFF", "EF BF BF", true);
+        row("4 bytes: U+10000", "F0 90 80 80", true);
+        row("4 bytes: U+3FFFF", "F0 BF BF BF", true);
+        row("4 bytes: U+40000", "F1 80 80 80", true);
+        row("4 bytes: U+FFFFF", "F3 BF BF BF", true);
+        row("4 bytes: U+100000", "F4 80 80 80", true);
+        row("4 bytes: U+10FFFF", "F4 8F BF BF", true);
+
+        row("overlong 2 bytes: lead C0", "C0 80", false);
+        row("overlong 2 bytes: lead C1", "C1 BF", false);
+        row("overlong 3 bytes: E0 80", "E0 80 80", false);
+        row("overlong 3 bytes: E0 9F", "E0 9F BF", false);
+        row("overlong 4 bytes: F0 80", "F0 80 80 80", false);
+        row("overlong 4 bytes: F0 8F", "F0 8F BF BF", false);
+        row("surrogate U+D800", "ED A0 80", false);
+        row("surrogate U+DFFF", "ED BF BF", false);
+        row("above U+10FFFF: F4 90", "F4 90 80 80", false);
+        row("above U+10FFFF: F4 BF", "F4 BF BF BF", false);
+        row("lead F5", "F5 80 80 80", false);
+        row("lead F6", "F6 80 80 80", false);
+        row("lead F7", "F7 BF BF BF", false);
+        row("lead F8", "F8 88 80 80 80", false);
+        row("lead FB", "FB BF BF BF BF", false);
+        row("lead FC", "FC 84 80 80 80 80", false);
+        row("lead FD", "FD BF BF BF BF BF", false);
+        row("lead FE", "FE 80", false);
+        row("lead FF", "FF 80", false);
+        row("a lone continuation byte 80", "80", false);
+        row("a lone continuation byte BF", "BF", false);
+
+        row("cut: 2 bytes, lead C2 alone", "C2", false);
+        row("cut: 2 bytes, lead DF alone", "DF", false);
+        row("cut: 3 bytes, lead E0 alone", "E0", false);
+        row("cut: 3 bytes after E0 A0", "E0 A0", false);
+        row("cut: 3 bytes after E1 80", "E1 80", false);
+        row("cut: 3 bytes after ED 9F", "ED 9F", false);
+        row("cut: 3 bytes after EF BF", "EF BF", false);
+        row("cut: 4 bytes, lead F0 alone", "F0", false);
+        row("cut: 4 bytes after F0 90", "F0 90", false);
+        row("cut: 4 bytes after F0 90 80", "F0 90 80", false);
+        row("cut: 4 bytes after F1 80 80", "F1 80 80", false);
+        row("cut: 4 bytes after F4 8F BF", "F4 8F BF", false);
+
+        row("2 bytes, second not a continuation: 7F", "C2 7F", false);
+        row("2 bytes, second not a continuation: C0", "DF C0", false);
+        row("3 bytes E0, second 7F", "E0 7F 80", false);
+        row("3 bytes E0, second C0", "E0 C0 80", false);
+        row("3 bytes E1, second 7F", "E1 7F 80", false);
+        row("3 bytes E1, second C0", "E1 C0 80", false);
+        row("3 bytes ED, second 7F", "ED 7F 80", false);
+        row("3 bytes ED, second C0", "ED C0 80", false);
+        row("3 bytes EE, second 7F", "EE 7F 80", false);
+        row("3 bytes E0, third 7F", "E0 A0 7F", false);
+        row("3 bytes E1, third C0", "E1 80 C0", false);
+        row("3 bytes ED, third 7F", "ED 80 7F", false);
+        row("3 bytes EF, third C0", "EF BF C0", false);
+        row("4 bytes F0, second 7F", "F0 7F 80 80", false);
+        row("4 bytes F0, second C0", "F0 C0 80 80", false);
+        row("4 bytes F1, second 7F", "F1 7F 80 80", false);
+        row("4 bytes F1, second C0", "F1 C0 80 80", false);
+        row("4 bytes F4, second 7F", "F4 7F 80 80", false);
+        row("4 bytes F0, third 7F", "F0 90 7F 80", false);
+        row("4 bytes F1, third C0", "F1 80 C0 80", false);
+        row("4 bytes F4, third 7F", "F4 80 7F 80", false);
+        row("4 bytes F0, fourth 7F", "F0 90 80 7F", false);
+        row("4 bytes F1, fourth C0", "F1 80 80 C0", false);
+        row("4 bytes F4, fourth 7F", "F4 8F BF 7F", false);
+    }
+    void utf8_sequences() {
+        QFETCH(QString, sequence);
+        QFETCH(bool, valid);
+        const std::string seq = hex(sequence.toStdString()).str();
+        // {0: {"s": text}}, the text's 0x8C at byte 10.
+        auto in_a_record = [](const std::string& text, bool long_form) {
+            Bytes b = hex("80 04 7D 4B 00 7D").text("s");
+            if (long_form)
+                b.hex("58").le(text.size(), 4);
+            else
+                b.hex("8C").le(text.size(), 1);
+            return b.raw(text).hex("94 73 73 2E").str();
+        };
+        for (const auto& [text, long_form] :
+             {std::pair{seq, false}, std::pair{"abcdefgh" + seq, false},
+              std::pair{seq + "z", false}, std::pair{"abcdefghijk" + seq, true}}) {
+            const std::string bytes = in_a_record(text, long_form);
+            const auto result = record_file::decode(bytes);
+            if (valid) {
+                QVERIFY2(result.records, result.reason.c_str());
+                QCOMPARE(*result.records, (RecordSet{{0, {{"s", text}}}}));
+            } else {
+                QVERIFY2(!result.records, test::to_hex(text).c_str());
+                QCOMPARE(result.reason, std::string("the text at byte 10 is not valid UTF-8"));
+            }
+            QM_VERIFY_AS_THE_FORMAT_READS(bytes);
+        }
+        // The text's bytes end the file: the stream is never complete, but the text is checked
+        // first.
+        const std::string at_the_end = hex("80 04 8C").le(seq.size(), 1).raw(seq).str();
+        QCOMPARE(record_file::decode(at_the_end).reason,
+                 std::string(valid ? "no stream in the file is complete"
+                                   : "the text at byte 2 is not valid UTF-8"));
+        QM_VERIFY_AS_THE_FORMAT_READS(at_the_end);
     }
 
     // An opcode outside the record-file table is refused where it stands, before any argument
@@ -350,6 +540,55 @@ private slots:
         QVERIFY2(result.records, result.reason.c_str());
         QCOMPARE(*result.records, rows);
         QCOMPARE(record_file::encode(*result.records), bytes);
+        QM_VERIFY_AS_THE_FORMAT_READS(bytes);
+        QM_VERIFY_READ_THROUGH_WINDOWS(bytes);
+    }
+
+    // Streams that store in the memo and refer to it at every turn, at random, read as the
+    // literal reading of the format reads them, readable or not.
+    void random_memo_heavy_streams_read_as_the_format_says() {
+        std::size_t readable = 0;
+        constexpr std::uint64_t kStreams = 4000;
+        for (std::uint64_t seed = 0; seed < kStreams; ++seed) {
+            const std::string bytes = test::memo_heavy_stream(seed);
+            const auto disagreement = test::reading_disagreement(bytes);
+            QVERIFY2(!disagreement, ("stream " + std::to_string(seed) + " [" + test::to_hex(bytes) +
+                                     "]: " + disagreement.value_or(""))
+                                        .c_str());
+            readable += record_file::decode(bytes).records.has_value();
+        }
+        // Both outcomes are well represented, so that neither side is compared on one alone.
+        QVERIFY2(readable > kStreams / 4 && readable < kStreams * 3 / 4,
+                 std::to_string(readable).c_str());
+    }
+
+    // Files larger than the reader's window of a megabyte, and texts larger than it, read as
+    // their bytes decode; the window's room counts against the budget.
+    void files_beyond_the_window_read_as_their_bytes_data() {
+        QTest::addColumn<RecordSet>("rows");
+        QTest::newRow("10,000 realistic rows") << test::realistic_rows(10000);
+        RecordSet long_texts = test::realistic_rows(3);
+        long_texts.find(0)->set("skills", std::string(3 << 20, 'a'));
+        long_texts.find(1)->set("skills", std::string(5 << 20, 'b'));
+        long_texts.find(2)->set("skills", std::string(1 << 20, 'c'));
+        QTest::newRow("texts of 3, 5 and 1 MiB") << long_texts;
+    }
+    void files_beyond_the_window_read_as_their_bytes() {
+        QFETCH(RecordSet, rows);
+        QTemporaryDir dir;
+        const std::string path = dir.filePath("rows.dat").toStdString();
+        QVERIFY(record_file::write_file(path, rows, nullptr));
+        const auto read = record_file::read_rows(path);
+        QVERIFY2(read.rows, read.reason.c_str());
+        QCOMPARE(read.rows->to_record_set(), rows);
+        const std::string bytes = record_file::encode(rows);
+        const auto in_memory = record_file::decode_rows(bytes);
+        // The window, a megabyte or the longest text, is the difference.
+        QVERIFY(read.peak_bytes > in_memory.peak_bytes);
+        QVERIFY(read.peak_bytes <= record_file::reading_budget(bytes.size()));
+        const auto small_window = record_file::detail::read_rows(path, 1000);
+        QVERIFY2(small_window.rows, small_window.reason.c_str());
+        QVERIFY(*small_window.rows == *read.rows);
     }
 
     void read_file_reports_what_it_cannot_open() {

@@ -257,6 +257,130 @@ private slots:
         QCOMPARE(stream.substr(at - 9, 9), hex("").text("skills").str());
     }
 
+    // A text's length form and framing at their boundaries: 0x8C up to 255 bytes, 0x58 from
+    // 256; inside the frame up to 65,535 bytes, outside frames from 65,536, as a field value and
+    // as a field name alike. A name that fills its frame to 64 KiB ends it before the value.
+    void texts_at_the_length_boundaries_data() {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("as_name");
+        QTest::addColumn<QString>("length_form");
+        QTest::addColumn<QString>("frames");
+        QTest::newRow("a value of 255 bytes") << 255 << false << "8C FF"
+                                              << "one";
+        QTest::newRow("a value of 256 bytes") << 256 << false << "58 00 01 00 00"
+                                              << "one";
+        QTest::newRow("a value of 65,535 bytes") << 65535 << false << "58 FF FF 00 00"
+                                                 << "one";
+        QTest::newRow("a value of 65,536 bytes") << 65536 << false << "58 00 00 01 00"
+                                                 << "text outside";
+        QTest::newRow("a name of 255 bytes") << 255 << true << "8C FF"
+                                             << "one";
+        QTest::newRow("a name of 256 bytes") << 256 << true << "58 00 01 00 00"
+                                             << "one";
+        QTest::newRow("a name of 65,535 bytes") << 65535 << true << "58 FF FF 00 00"
+                                                << "value opens the next";
+        QTest::newRow("a name of 65,536 bytes") << 65536 << true << "58 00 00 01 00"
+                                                << "text outside";
+    }
+    void texts_at_the_length_boundaries() {
+        QFETCH(int, length);
+        QFETCH(bool, as_name);
+        QFETCH(QString, length_form);
+        QFETCH(QString, frames);
+        const std::string text(static_cast<std::size_t>(length), 't');
+        RecordSet rows;
+        rows.set(0, as_name ? EmployeeRecord{{text, std::int64_t{1}}}
+                            : EmployeeRecord{{"skills", text}});
+        // Outer map and record, and the field name when the text is the value; the text; its
+        // memo store; the rest.
+        Bytes before = hex("7D 94 4B 00 7D 94");
+        if (!as_name)
+            before.text("skills");
+        const Bytes full_text = hex(length_form.toStdString()).raw(text);
+        const Bytes rest = as_name ? hex("4B 01 73 73 2E") : hex("73 73 2E");
+        Bytes expected = hex("80 04");
+        if (frames == "one")
+            expected.frame(before.append(full_text).hex("94").append(rest));
+        else if (frames == "value opens the next")
+            expected.frame(before.append(full_text).hex("94")).frame(rest);
+        else
+            expected.frame(before).append(full_text).frame(hex("94").append(rest));
+        const std::string actual = record_file::encode(rows);
+        QVERIFY2(actual == expected.str(), test::first_difference(actual, expected.str()).c_str());
+    }
+
+    // A field name is referenced by its memo index: 0x68 with one byte below 256, 0x6A with four
+    // bytes from 256 on. The first record names fields f0, f1, ... holding integers, so that
+    // name i takes index 2 + i; the second names one of them.
+    void references_at_the_index_boundaries_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("reference");
+        QTest::newRow("255") << 255 << "68 FF";
+        QTest::newRow("256") << 256 << "6A 00 01 00 00";
+        QTest::newRow("257") << 257 << "6A 01 01 00 00";
+    }
+    void references_at_the_index_boundaries() {
+        QFETCH(int, index);
+        QFETCH(QString, reference);
+        const int names = index - 1;
+        EmployeeRecord first;
+        Bytes first_bytes = hex("7D 94 28");
+        for (int i = 0; i < names; ++i) {
+            const std::string name = "f" + std::to_string(i);
+            first.set(name, std::int64_t{i % 200});
+            first_bytes.text(name).hex("4B").le(static_cast<unsigned>(i % 200), 1);
+        }
+        first_bytes.hex("75");
+        RecordSet rows;
+        rows.set(0, first);
+        rows.set(1, {{"f" + std::to_string(names - 1), std::int64_t{7}}});
+        const std::string expected = hex("80 04")
+                                         .frame(hex("7D 94 28 4B 00")
+                                                    .append(first_bytes)
+                                                    .hex("4B 01 7D 94")
+                                                    .hex(reference.toStdString())
+                                                    .hex("4B 07 73 75 2E"))
+                                         .str();
+        const std::string actual = record_file::encode(rows);
+        QVERIFY2(actual == expected, test::first_difference(actual, expected).c_str());
+    }
+
+    // Records that share field names in other orders, with fields left out or added: every name
+    // after its first occurrence is a reference to that occurrence, wherever it stands.
+    void shared_field_names_are_referenced_in_any_order() {
+        RecordSet rows;
+        rows.set(0, {{"a", std::int64_t{1}}, {"b", std::int64_t{2}}, {"c", std::int64_t{3}}});
+        rows.set(1, {{"b", std::int64_t{4}}, {"a", std::int64_t{5}}});
+        rows.set(2, {{"c", std::int64_t{6}}});
+        rows.set(3, {{"a", std::int64_t{7}},
+                     {"b", std::int64_t{8}},
+                     {"c", std::int64_t{9}},
+                     {"d", std::int64_t{10}}});
+        rows.set(4, {{"d", std::int64_t{11}}, {"b", std::int64_t{12}}});
+        // Memo indices: outer map 0, record 1, "a" 2, "b" 3, "c" 4, record 5, record 6,
+        // record 7, "d" 8, record 9.
+        const std::string expected =
+            hex("80 04")
+                .frame(hex("7D 94 28")
+                           .hex("4B 00 7D 94 28")
+                           .text("a")
+                           .hex("4B 01")
+                           .text("b")
+                           .hex("4B 02")
+                           .text("c")
+                           .hex("4B 03 75")
+                           .hex("4B 01 7D 94 28 68 03 4B 04 68 02 4B 05 75")
+                           .hex("4B 02 7D 94 68 04 4B 06 73")
+                           .hex("4B 03 7D 94 28 68 02 4B 07 68 03 4B 08 68 04 4B 09")
+                           .text("d")
+                           .hex("4B 0A 75")
+                           .hex("4B 04 7D 94 28 68 08 4B 0B 68 03 4B 0C 75")
+                           .hex("75 2E"))
+                .str();
+        const std::string actual = record_file::encode(rows);
+        QVERIFY2(actual == expected, test::first_difference(actual, expected).c_str());
+    }
+
     void equal_texts_are_written_in_full_each_time() {
         const RecordSet rows = rows_with_skills("Typing", "Typing");
         QCOMPARE(count_of(record_file::encode(rows), hex("").text("Typing").str()), std::size_t{2});

@@ -25,12 +25,13 @@ long_email=$(head -c 999988 /dev/zero | tr '\0' 'a')@example.com
 
 step "Add Data: a million-character address pasted into the e-mail field"
 start_signed_in paste
-# The second Tab on the home menu reaches "Add Data".
-press_on_home "Add Data" 2
+# The first Tab on the home menu reaches "Add Data".
+press_on_home "Add Data" 1
 wait_for_widget "the Add Data form" --window Quillmere --role label --name Email
-# Name, password and position take a Tab each; in the SSN box Tab is a character, so Ctrl+Tab
-# goes on to the home address, and Tab from there to the e-mail field.
-xdotool key --delay 50 Tab Tab Tab Tab ctrl+Tab Tab
+# The form opens with the name holding the focus; name, password and position take a Tab each
+# to the SSN box, where Tab is a character, so Ctrl+Tab goes on to the home address, and Tab
+# from there to the e-mail field.
+xdotool key --delay 50 Tab Tab Tab ctrl+Tab Tab
 wait_for_focus "the e-mail field" --window Quillmere --role text --right-of Email
 # xclip owns the clipboard before it returns, and serves it from the background.
 printf "%s" "$long_email" | xclip -selection clipboard 2>>"$work/xclip.log"
@@ -90,11 +91,18 @@ focus_window "$first_start"
 wait_for_widget "the first-start dialog's own focus" --window "Quillmere: First Start" \
     --state focused --role "password text"
 xdotool key Escape
+# Why it cannot start is shown in an error box, which OK dismisses.
+refused=$(window_titled "Quillmere: Cannot Start")
+focus_window "$refused"
+wait_for_focus "the error box's OK" --window "Quillmere: Cannot Start" --role "push button"
+xdotool key Return
 wait_for_exit
 [ "$exit_status" = 1 ] || fail "a cancelled first start should end the program with 1, not $exit_status"
 why="Cannot start: the first-start dialog was cancelled, so there is no administrator password"
 [ "$(tail -n 1 "$work/first_start.out")" = "$why to sign in with" ] ||
     fail "the last console line does not say why the program ended"
+grep -qxF "$why to sign in with" "$work/first_start.err" ||
+    fail "standard error does not say why the program ended"
 [ "$(row_count)" = 0 ] || fail "a cancelled first start stored rows"
 expect_clean_tmpdir
 
@@ -106,10 +114,9 @@ for ((i = 0; i < 20000; ++i)); do
         "$i" $((10000 + i)) "$i"
 done | sed '1s/^/[/; $!s/$/,/; $s/$/]/' | "$records_tool" write "$records"
 start_signed_in import
-# The first Tab on the home menu reaches "Import data", the next one "Select File".
-press_on_home "Import data" 1
+# The home menu opens with "Import data" holding the focus, the import page with "Select File".
+press_on_home "Import data" 0
 wait_for_widget "the import page" --window Quillmere --role "push button" --name "Select File"
-xdotool key Tab
 wait_for_focus "Select File" --window Quillmere --role "push button" --name "Select File"
 xdotool key space
 chooser=$(window_titled "Please Select a Valid File to Import")

@@ -76,9 +76,9 @@ writing_descriptor() {
 }
 
 step "every employee found by a search"
-# Tab gives the search entry the focus; from there, backwards past Log Out, Reverse and Back,
-# four steps reach the Export button, which then offers the rows found.
-xdotool key Tab
+# The list page opens with the search entry holding the focus; from there, backwards past
+# Log Out, Delete and Reverse, four steps reach the Export button, which then offers the rows
+# found.
 wait_for_focus "the search entry" --window Quillmere --role text
 xdotool type --delay 20 "Person"
 wait_for_widget "the Export button offering the rows found" --window Quillmere \

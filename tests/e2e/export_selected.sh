@@ -73,7 +73,7 @@ wait_for_widget "Export Selected after the click" --window Quillmere --role "pus
     --name "Export Selected"
 
 step "Export Selected, cancelled in the save chooser"
-# From the table Tab reaches "Delete", then "Export Selected"; the pointer stays on the row.
+# From the table Tab reaches "Back", then "Export Selected"; the pointer stays on the row.
 xdotool key Tab Tab
 wait_for_focus "Export Selected" --window Quillmere --role "push button" --name "Export Selected"
 xdotool key space
@@ -122,8 +122,8 @@ size_is() {
 }
 xdotool windowsize "$window" 640 480
 wait_until "the window to take the size 640x480 on the home menu" "$PATIENCE" size_is 640x480
-# From the home menu, Tab goes to "Import data", then "Add Data".
-press_on_home "Add Data" 2
+# The home menu opens with "Import data" holding the focus; Tab goes on to "Add Data".
+press_on_home "Add Data" 1
 wait_for_widget "the Add Data form" --window Quillmere --role label --name Email
 # A size the page asked for would be the window manager's to give: once the program and then
 # openbox have handled everything, the window has its last size.

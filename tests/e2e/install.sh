@@ -6,7 +6,7 @@
 source "$(dirname "$0")/lib.sh"
 
 check_desktop_files() {
-    local prefix=$1 entry="$1/share/applications/quillmere.desktop"
+    local prefix=$1 entry="$1/share/applications/org.quillmere.quillmere.desktop"
     local icon="$1/share/icons/hicolor/scalable/apps/quillmere.svg"
     [ -f "$entry" ] || fail "no desktop entry at $entry"
     grep -qx 'Terminal=false' "$entry" || fail "the desktop entry does not say Terminal=false"
@@ -24,8 +24,14 @@ check_desktop_files() {
     done
     local metainfo="$prefix/share/metainfo/org.quillmere.quillmere.metainfo.xml"
     [ -f "$metainfo" ] || fail "no AppStream metainfo at $metainfo"
-    grep -q '<launchable type="desktop-id">quillmere.desktop</launchable>' "$metainfo" ||
+    local launchable='<launchable type="desktop-id">org.quillmere.quillmere.desktop</launchable>'
+    grep -qF "$launchable" "$metainfo" ||
         fail "the metainfo does not name the desktop entry"
+    grep -q '<id>org.quillmere.quillmere</id>' "$metainfo" ||
+        fail "the desktop entry's ID is not the component's"
+    for tag in project_license 'url type="homepage"' developer_name keywords screenshots; do
+        grep -q "<$tag>\|<$tag " "$metainfo" || fail "the metainfo has no <$tag>"
+    done
     appstreamcli validate --no-net --pedantic "$metainfo" || fail "appstreamcli rejects $metainfo"
     appstreamcli validate-tree --no-net "$prefix" || fail "appstreamcli rejects the installed tree"
 }
@@ -54,6 +60,8 @@ window=$(main_window)
 wait_for_line unpackaged "Database created successfully"
 sign_in "$window"
 open_list_page
+# Closing the window ends the sample inserts, so they are let finish first.
+wait_for_rows 502
 close_main_window "$window"
 wait_for_exit
 [ "$exit_status" = 0 ] || fail "closing the window should end the program with status 0"

@@ -217,7 +217,8 @@ qm_display_known() {
 start_xvfb() {
     command -v Xvfb >/dev/null || skip "no X server: Xvfb is not installed (Debian package xvfb)"
     command -v xdotool >/dev/null || skip "xdotool is not installed (Debian package xdotool)"
-    Xvfb -displayfd 3 -screen 0 1280x1500x24 -nolisten tcp -noreset \
+    # QM_SCREEN (WIDTHxHEIGHT) gives the screen another size.
+    Xvfb -displayfd 3 -screen 0 "${QM_SCREEN:-1280x1500}x24" -nolisten tcp -noreset \
         3>"$work/display" >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     bus_pids+=("$xvfb_pid")
@@ -421,8 +422,9 @@ sign_in() {
     wait_for_line "$current_run" '"employee_name":"admin"'
 }
 
-# press_on_home BUTTON TABS: from the home menu, TABS presses of Tab move the focus to BUTTON
-# ("Import data", "Add Data", "Query" are the first three), and space presses it.
+# press_on_home BUTTON TABS: from the home menu, which opens with "Import data" holding the
+# focus, TABS presses of Tab move the focus to BUTTON ("Add Data" is 1 away, "Query" 2), and
+# space presses it.
 press_on_home() {
     local button=$1 tabs=$2 i
     wait_for_widget "the home menu's \"$button\"" --window Quillmere --role "push button" \
@@ -435,7 +437,7 @@ press_on_home() {
 }
 
 open_list_page() {
-    press_on_home Query 3
+    press_on_home Query 2
     wait_for_line "$current_run" "querydata"
 }
 

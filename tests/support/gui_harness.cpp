@@ -42,6 +42,13 @@ void open_chooser(QWidget* parent, const QString& title) {
 
 } // namespace
 
+void use_offscreen_screen() {
+    QByteArray size = qgetenv("QM_TEST_SCREEN");
+    if (size.isEmpty())
+        size = "2560x1600";
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" QM_TEST_SCREENS "/" + size + ".json");
+}
+
 void RecordingDialogs::show_error(QWidget* parent, const QString& title, const QString& text) {
     errors.push_back({title, text});
     QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);

@@ -79,6 +79,15 @@ public:
         flush();
         return m_window->findChild<P*>(QString(), Qt::FindDirectChildrenOnly);
     }
+    // Starts the program, signs in and presses that button of the home menu; the page it opens
+    // (nullptr when it is another).
+    template <typename P> P* open_from_home(const QString& home_button) {
+        start();
+        sign_in_as_admin();
+        if (QAbstractButton* b = button(home_button))
+            QTest::mouseClick(b, Qt::LeftButton);
+        return page<P>();
+    }
     // The visible button of the main window with that text, or nullptr.
     QAbstractButton* button(const QString& text);
 
@@ -89,10 +98,14 @@ private:
     std::unique_ptr<gui::MainWindow> m_window;
 };
 
+// The offscreen platform with one screen of the size QM_TEST_SCREEN names ("640x480"), else
+// one that holds the main window's own size with room to spare.
+void use_offscreen_screen();
+
 // Test main: the program's own application object on the offscreen platform.
 #define QM_GUI_TEST_MAIN(TestClass)                                                                \
     int main(int argc, char** argv) {                                                              \
-        qputenv("QT_QPA_PLATFORM", "offscreen");                                                   \
+        qm::test::use_offscreen_screen();                                                          \
         qm::gui::Application app(argc, argv);                                                      \
         TestClass tc;                                                                              \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \

@@ -1,5 +1,6 @@
 #include "support/record_file_bytes.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -159,19 +160,22 @@ std::vector<std::size_t> outer_batches(const std::vector<Token>& tokens) {
     return batches;
 }
 
+std::string to_hex(std::string_view bytes) {
+    std::string out;
+    char buf[4];
+    for (const char c : bytes) {
+        std::snprintf(buf, sizeof buf, out.empty() ? "%02X" : " %02X",
+                      static_cast<unsigned char>(c));
+        out += buf;
+    }
+    return out;
+}
+
 std::string first_difference(std::string_view actual, std::string_view expected) {
     std::size_t i = 0;
     while (i < actual.size() && i < expected.size() && actual[i] == expected[i])
         ++i;
-    auto dump = [i](std::string_view s) {
-        std::string out;
-        char buf[4];
-        for (std::size_t k = i; k < s.size() && k < i + 16; ++k) {
-            std::snprintf(buf, sizeof buf, "%02X ", static_cast<unsigned char>(s[k]));
-            out += buf;
-        }
-        return out;
-    };
+    auto dump = [i](std::string_view s) { return to_hex(s.substr(std::min(i, s.size()), 16)); };
     return "sizes " + std::to_string(actual.size()) + " / " + std::to_string(expected.size()) +
            ", first difference at byte " + std::to_string(i) + ": actual [" + dump(actual) +
            "] expected [" + dump(expected) + "]";

@@ -64,6 +64,9 @@ bool begins_object(unsigned char op);
 // level. Empty when the outer map is written without batches.
 std::vector<std::size_t> outer_batches(const std::vector<Token>& tokens);
 
+// The bytes as hexadecimal values separated by spaces, as hex() takes them.
+std::string to_hex(std::string_view bytes);
+
 // A hex dump of the first differing region, for failure messages.
 std::string first_difference(std::string_view actual, std::string_view expected);
 

@@ -1,5 +1,6 @@
 #include "gui/dialogs/qt_dialogs.h"
 
+#include "core/unique_fd.h"
 #include "gui/files/user_state.h"
 #include "gui/shell/style.h"
 #include "gui/widgets/line_entry.h"
@@ -14,7 +15,15 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QVBoxLayout>
+
+#include <cerrno>
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qm::gui {
 
@@ -33,6 +42,34 @@ ChooserResult answer_of(QFileDialog& dialog) {
     return ChooserResult::chosen(files.front());
 }
 
+// Qt's own choosers keep their state (the folders last visited, the history) in
+// QtProject.conf among the user's settings, and write it when they close. It names the folders
+// the user works in, so it is kept to the user alone, as the program's own files are: made
+// closed before a chooser writes it (Qt keeps a file's mode when it rewrites it), and closed
+// again after, whatever stood there.
+void keep_chooser_state_private() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (folder.isEmpty())
+        return;
+    const QByteArray folder_path = QFile::encodeName(folder);
+    // A settings folder made here is the user's alone, as the XDG folders should be.
+    if (::mkdir(folder_path.constData(), 0700) != 0 && errno != EEXIST)
+        return;
+    const QByteArray path = folder_path + "/QtProject.conf";
+    const UniqueFd file(
+        ::open(path.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (file)
+        ::fchmod(file.get(), 0600);
+}
+
+// Runs a chooser made by `make`, its state kept private around it.
+ChooserResult run_chooser(const std::function<ChooserResult()>& make_and_run) {
+    keep_chooser_state_private();
+    ChooserResult result = make_and_run();
+    keep_chooser_state_private();
+    return result;
+}
+
 // A name typed without any extension gets ".dat"; a folder or a name with a dot stays as it is.
 QString with_record_suffix(const QString& path) {
     const QFileInfo info(path);
@@ -44,7 +81,10 @@ QString with_record_suffix(const QString& path) {
 } // namespace
 
 void QtDialogs::show_error(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::critical(parent, title, text, QMessageBox::Ok);
+    // The text as it is: a path or a value in it is never read as markup.
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 ChooserResult QtDialogs::save_record_file(QWidget* parent) {
@@ -52,10 +92,12 @@ ChooserResult QtDialogs::save_record_file(QWidget* parent) {
     QString start = user_state::last_export_folder();
     if (start.isEmpty())
         start = QDir::homePath();
-    QFileDialog dialog(parent, QString(), start, kRecordFilter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("dat"));
-    ChooserResult result = answer_of(dialog);
+    ChooserResult result = run_chooser([&] {
+        QFileDialog dialog(parent, QString(), start, kRecordFilter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("dat"));
+        return answer_of(dialog);
+    });
     // A platform chooser may ignore the default suffix; the name gets it all the same.
     if (result.kind == ChooserResult::Kind::Chosen)
         result.path = with_record_suffix(result.path);
@@ -68,10 +110,12 @@ void QtDialogs::record_file_written(const QString& path) {
 
 ChooserResult QtDialogs::open_record_file(QWidget* parent, const QString& title,
                                           const QString& start_folder) {
-    QFileDialog dialog(parent, title, start_folder, kRecordFilter);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    return answer_of(dialog);
+    return run_chooser([&] {
+        QFileDialog dialog(parent, title, start_folder, kRecordFilter);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        return answer_of(dialog);
+    });
 }
 
 std::optional<AdminCredentials> QtDialogs::ask_admin_credentials(QWidget* parent) {

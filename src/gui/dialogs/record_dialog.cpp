@@ -11,6 +11,7 @@
 #include "gui/widgets/text_box.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -89,44 +90,52 @@ void Query::build_value_rows() {
     QGridLayout* grid = grid_of(m_content);
     const EmployeeRecord& shown = record();
     int row = 1;
-    auto add_row = [&](std::string_view field, QWidget* value, Qt::Alignment align) {
+    // The label is made first, so that a screen reader comes to it before the value it names.
+    auto add_row = [&](std::string_view field, auto make_value, Qt::Alignment align) {
         QLabel* label = make_field_label(
             QString::fromUtf8(field.data(), static_cast<qsizetype>(field.size())), m_content);
+        auto* value = make_value();
+        label->setBuddy(value);
         grid->addWidget(label, row, 1, Qt::AlignLeft | Qt::AlignVCenter);
         grid->addWidget(value, row, 2, align);
         ++row;
+        return value;
     };
     // No horizontal alignment: an input fills the width of column 2.
     const Qt::Alignment fill_width = Qt::AlignVCenter;
     auto line = [&](std::string_view field) {
-        auto* entry = new LineEntry(m_content);
-        entry->setText(text_of(shown, field));
-        return entry;
+        return add_row(
+            field,
+            [&] {
+                auto* entry = new LineEntry(m_content);
+                entry->setText(text_of(shown, field));
+                return entry;
+            },
+            fill_width);
+    };
+    auto box = [&](std::string_view field, auto make_box) {
+        return add_row(
+            field,
+            [&] {
+                auto* made = make_box();
+                made->set_content(text_of(shown, field));
+                return made;
+            },
+            fill_width);
     };
 
-    m_id = make_label(text_of(shown, "employee_id"), m_content);
-    add_row("employee_id", m_id, Qt::AlignLeft | Qt::AlignVCenter);
+    m_id = add_row(
+        "employee_id", [&] { return make_label(text_of(shown, "employee_id"), m_content); },
+        Qt::AlignLeft | Qt::AlignVCenter);
     m_inputs.name = line("employee_name");
-    add_row("employee_name", m_inputs.name, fill_width);
     m_inputs.password = line("password");
     show_as_stars(m_inputs.password);
-    add_row("password", m_inputs.password, fill_width);
     m_inputs.position = line("position");
-    add_row("position", m_inputs.position, fill_width);
-    m_inputs.ssn = new SsnField(*m_flags, m_content);
-    m_inputs.ssn->set_content(text_of(shown, "ssn"));
-    add_row("ssn", m_inputs.ssn, fill_width);
+    m_inputs.ssn = box("ssn", [&] { return new SsnField(*m_flags, m_content); });
     m_inputs.home_address = line("home_address");
-    add_row("home_address", m_inputs.home_address, fill_width);
-    m_inputs.email = new EmailField(*m_flags, m_content);
-    m_inputs.email->set_content(text_of(shown, "email"));
-    add_row("email", m_inputs.email, fill_width);
-    m_inputs.phone = new PhoneField(*m_flags, m_content);
-    m_inputs.phone->set_content(text_of(shown, "phone_number"));
-    add_row("phone_number", m_inputs.phone, fill_width);
-    m_inputs.skills = new TextBox(m_content);
-    m_inputs.skills->set_content(text_of(shown, "skills"));
-    add_row("skills", m_inputs.skills, fill_width);
+    m_inputs.email = box("email", [&] { return new EmailField(*m_flags, m_content); });
+    m_inputs.phone = box("phone_number", [&] { return new PhoneField(*m_flags, m_content); });
+    m_inputs.skills = box("skills", [&] { return new TextBox(m_content); });
 }
 
 void Query::apply_mode() {
@@ -178,6 +187,15 @@ Query* Query::open(MainWindow& window, RecordSet records, Mode mode) {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
     return dialog;
+}
+
+void Query::keyPressEvent(QKeyEvent* event) {
+    if (const std::optional<bool> next = control_tab_direction(event)) {
+        focusNextPrevChild(*next);
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void Query::closeEvent(QCloseEvent* event) {

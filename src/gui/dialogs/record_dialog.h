@@ -50,6 +50,8 @@ public:
 protected:
     // Input goes back to the main window, whose activation refills the list.
     void closeEvent(QCloseEvent* event) override;
+    // Ctrl+Tab and Ctrl+Shift+Tab move the focus from any input, as in the main window.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void set_up_window();

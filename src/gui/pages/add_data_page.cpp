@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace qm::gui {
 
 namespace {
@@ -39,6 +41,18 @@ QWidget* spaced(QWidget* parent, QWidget* inner, QMargins margins) {
     return holder;
 }
 
+// Vertical spacing above and below the input, which sits centred in its row: the row is that
+// much taller than the input, at the input's natural height and, in a window too small for
+// that, at the least height the input takes (only the skills box gives up height). An empty
+// item beside the row asks for the natural height; the row's minimum is the least one.
+void keep_spacing_around(QGridLayout* grid, int row, QWidget* input) {
+    grid->addItem(new QSpacerItem(0, input->sizeHint().height() + 2 * kInputSpacing,
+                                  QSizePolicy::Fixed, QSizePolicy::Preferred),
+                  row, 2);
+    const int least = std::min(input->sizeHint().height(), input->minimumSizeHint().height());
+    grid->setRowMinimumHeight(row, least + 2 * kInputSpacing);
+}
+
 } // namespace
 
 AddData::AddData(MainWindow& window, EmployeeRecord user_info)
@@ -55,8 +69,8 @@ AddData::AddData(MainWindow& window, EmployeeRecord user_info)
 }
 
 void AddData::build_frames() {
-    m_header = make_frame(&window());
-    m_content = make_frame(&window());
+    m_header = make_frame(window().surface());
+    m_content = make_frame(window().surface());
     m_content->setObjectName(QStringLiteral("add_data_content"));
     new Footer(window(),
                QStringLiteral("Please Enter ALL Fields CORRECTLY in Order to Save Data."));
@@ -81,26 +95,33 @@ void AddData::build_form_rows() {
     grid->setColumnStretch(0, 1);
 
     int row = 0;
-    auto add_row = [&](const QString& label_text, auto* input) {
-        grid->addWidget(make_field_label(label_text, m_content), row, 0,
-                        Qt::AlignLeft | Qt::AlignVCenter);
+    auto add_row = [&](const QString& label_text, auto make_input) {
+        // The label is made first, so that a screen reader comes to it before the input it names.
+        QLabel* label = make_field_label(label_text, m_content);
+        auto* input = make_input();
+        label->setBuddy(input);
+        grid->addWidget(label, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
         // No horizontal alignment: every input takes the width of column 1, which the text
         // boxes set.
         grid->addWidget(input, row, 1, Qt::AlignVCenter);
-        // Vertical spacing above and below the input, which sits centred in its row.
-        grid->setRowMinimumHeight(row, input->sizeHint().height() + 2 * kInputSpacing);
+        keep_spacing_around(grid, row, input);
         ++row;
         return input;
     };
-    m_inputs.name = add_row(QStringLiteral("Employee Name"), new LineEntry(m_content));
-    m_inputs.password = add_row(QStringLiteral("Password"), new LineEntry(m_content));
+    FormFlags& flags = *m_flags;
+    QWidget* parent = m_content;
+    m_inputs.name = add_row(QStringLiteral("Employee Name"), [&] { return new LineEntry(parent); });
+    m_inputs.password = add_row(QStringLiteral("Password"), [&] { return new LineEntry(parent); });
     show_as_stars(m_inputs.password);
-    m_inputs.position = add_row(QStringLiteral("Position"), new LineEntry(m_content));
-    m_inputs.ssn = add_row(QStringLiteral("SSN"), new SsnField(*m_flags, m_content));
-    m_inputs.home_address = add_row(QStringLiteral("Home Address"), new LineEntry(m_content));
-    m_inputs.email = add_row(QStringLiteral("Email"), new EmailField(*m_flags, m_content));
-    m_inputs.phone = add_row(QStringLiteral("Phone Number"), new PhoneField(*m_flags, m_content));
-    m_inputs.skills = add_row(QStringLiteral("Skills"), new TextBox(m_content));
+    m_inputs.position = add_row(QStringLiteral("Position"), [&] { return new LineEntry(parent); });
+    m_inputs.ssn = add_row(QStringLiteral("SSN"), [&] { return new SsnField(flags, parent); });
+    m_inputs.home_address =
+        add_row(QStringLiteral("Home Address"), [&] { return new LineEntry(parent); });
+    m_inputs.email =
+        add_row(QStringLiteral("Email"), [&] { return new EmailField(flags, parent); });
+    m_inputs.phone =
+        add_row(QStringLiteral("Phone Number"), [&] { return new PhoneField(flags, parent); });
+    m_inputs.skills = add_row(QStringLiteral("Skills"), [&] { return new TextBox(parent); });
     // A paste from the context menu or a drop changes an input without any key or focus event.
     m_inputs.on_change_without_key(this, [this] { form_validation(); });
 }
@@ -125,8 +146,6 @@ void AddData::build_buttons() {
 }
 
 void AddData::bind_form_check() {
-    // No input has the keyboard focus at first.
-    window().setFocus();
     auto& bindings = WindowBindings::of(&window());
     for (auto type : {QEvent::KeyRelease, QEvent::KeyPress, QEvent::FocusOut, QEvent::FocusIn})
         bindings.bind(type, [this](QEvent*) { form_validation(); });
@@ -137,7 +156,8 @@ void AddData::place_frames() {
     window().grid()->addWidget(m_header, 1, 0, Qt::AlignCenter);
     // Half a pixel of border rounds to one.
     add_highlight_border(m_content, 1);
-    QWidget* placed = spaced(&window(), m_content, QMargins(0, 0, 0, kContentSpacingBelow));
+    QWidget* placed =
+        spaced(window().surface(), m_content, QMargins(0, 0, 0, kContentSpacingBelow));
     window().grid()->addWidget(placed, 2, 0, Qt::AlignCenter);
     m_header->show();
     placed->show();
@@ -148,6 +168,8 @@ void AddData::set_traversal_order() {
     set_tab_order({m_inputs.name, m_inputs.password, m_inputs.position, m_inputs.ssn,
                    m_inputs.home_address, m_inputs.email, m_inputs.phone, m_inputs.skills, m_cancel,
                    m_add_data, m_nav->log_out_button()});
+    // The first input has the keyboard focus, as on every page.
+    m_inputs.name->setFocus();
 }
 
 const FormatFlags& AddData::format_bool() const {

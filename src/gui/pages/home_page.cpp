@@ -23,10 +23,11 @@ Home::Home(MainWindow& window, EmployeeRecord user_info) : Page(window, std::mov
     place_frames();
     // The content frame was created before the header bar, so its buttons come first.
     set_tab_order({m_import, m_add_data, m_query, m_nav->log_out_button()});
+    m_import->setFocus();
 }
 
 void Home::build_content_frame() {
-    m_content = make_frame(&window());
+    m_content = make_frame(window().surface());
     m_content->setObjectName(QStringLiteral("home_content"));
     QGridLayout* grid = grid_of(m_content);
     grid->setRowStretch(0, 1);

@@ -10,6 +10,7 @@
 #include "gui/shell/navigation.h"
 #include "gui/shell/quit_on_signals.h"
 #include "gui/shell/style.h"
+#include "gui/shell/work_progress.h"
 #include "gui/widgets/preview_view.h"
 #include "gui/widgets/record_table_model.h"
 
@@ -46,13 +47,7 @@ public:
     SaveProgress(QWidget* parent, std::size_t total) : m_total(total) {
         if (total <= ImportData::kProgressThreshold)
             return;
-        m_dialog = std::make_unique<QProgressDialog>(parent);
-        m_dialog->setWindowTitle(QStringLiteral("Import data"));
-        m_dialog->setWindowModality(Qt::WindowModal);
-        m_dialog->setMinimumDuration(0);
-        m_dialog->setAutoClose(false);
-        m_dialog->setAutoReset(false);
-        m_dialog->setRange(0, static_cast<int>(std::min<std::size_t>(total, INT_MAX)));
+        m_dialog = open_work_progress(parent, QStringLiteral("Import data"), total, true);
         show();
     }
 
@@ -102,8 +97,8 @@ ImportData::ImportData(MainWindow& window, EmployeeRecord user_info)
 }
 
 void ImportData::build_frames() {
-    m_file_frame = make_frame(&window());
-    m_top = make_frame(&window());
+    m_file_frame = make_frame(window().surface());
+    m_top = make_frame(window().surface());
     m_button_frame = make_frame(m_file_frame);
     QGridLayout* file_grid = grid_of(m_file_frame);
     file_grid->setRowStretch(0, 1);
@@ -146,11 +141,15 @@ void ImportData::build_preview() {
     options.shorten_last = true;
     m_model = new RecordTableModel(std::move(columns), std::move(options), this);
     m_preview = new PreviewView(30, m_file_frame);
+    m_preview->setAccessibleName(QStringLiteral("Records in the File"));
     m_preview->setModel(m_model);
     // No horizontal alignment: the preview fills the width of the row's four columns.
     grid_of(m_file_frame)->addWidget(m_preview, 1, 0, 1, 4, Qt::AlignVCenter);
     connect(m_preview, &PreviewView::left_released, this, [this] { tree_select(); });
     connect(m_preview, &PreviewView::double_clicked, this, &ImportData::open_detail);
+    // The keyboard selects and opens rows as the pointer does.
+    connect(m_preview, &PreviewView::selected_by_key, this, [this] { tree_select(); });
+    connect(m_preview, &PreviewView::opened_by_key, this, &ImportData::open_detail);
     m_file_frame->installEventFilter(this);
 }
 
@@ -181,6 +180,7 @@ void ImportData::place_frames() {
 void ImportData::set_traversal_order() {
     // The file frame was created before the header bar, so its widgets come first.
     set_tab_order({m_select_file, m_preview, m_back, m_save, m_nav->log_out_button()});
+    m_select_file->setFocus();
 }
 
 Query* ImportData::dialog() const {

@@ -18,22 +18,31 @@ namespace {
 
 constexpr int kBandHeight = 150;
 constexpr int kSidePanelWidth = 400;
-constexpr int kCentreWidth = 50;
 constexpr int kEntryCharacters = 20;
 
-// An empty band of the background colour across the main window's row.
+// An empty panel of the background colour that asks for `hint` (0: no size of its own in that
+// direction) and gives up what a smaller window has no room for, so that the login panel
+// between the side panels and the bands keeps the room its own widgets need.
+QFrame* background_panel(QWidget* parent, QSize hint) {
+    QFrame* panel = make_frame(parent, Fill::Background);
+    grid_of(panel)->addItem(new QSpacerItem(hint.width(), hint.height(), QSizePolicy::Preferred,
+                                            QSizePolicy::Preferred),
+                            0, 0);
+    panel->setMaximumSize(hint.width() > 0 ? hint.width() : QWIDGETSIZE_MAX,
+                          hint.height() > 0 ? hint.height() : QWIDGETSIZE_MAX);
+    return panel;
+}
+
+// An empty band across the main window's row.
 QFrame* band(MainWindow& window, int row) {
-    QFrame* frame = make_frame(&window, Fill::Background);
-    frame->setFixedHeight(kBandHeight);
+    QFrame* frame = background_panel(window.surface(), QSize(0, kBandHeight));
     // No horizontal alignment: the band fills the window's width.
     window.grid()->addWidget(frame, row, 0, Qt::AlignVCenter);
     return frame;
 }
 
 QFrame* side_panel(QWidget* parent) {
-    QFrame* panel = make_frame(parent, Fill::Background);
-    panel->setFixedWidth(kSidePanelWidth);
-    return panel;
+    return background_panel(parent, QSize(kSidePanelWidth, 0));
 }
 
 QLineEdit* entry(QWidget* parent) {
@@ -49,6 +58,13 @@ QLabel* entry_label(const QString& text, QWidget* parent) {
     return label;
 }
 
+// The label, made before its entry so that a screen reader comes to it first, names the entry.
+QLineEdit* labelled_entry(QLabel* label, QWidget* parent) {
+    QLineEdit* line = entry(parent);
+    label->setBuddy(line);
+    return line;
+}
+
 } // namespace
 
 Login::Login(MainWindow& window, bool at_start) : Page(window, {}) {
@@ -61,6 +77,7 @@ Login::Login(MainWindow& window, bool at_start) : Page(window, {}) {
     build_login_panel();
     show_frames();
     set_tab_order({m_user_name, m_password, m_login});
+    m_user_name->setFocus();
 }
 
 void Login::prepare_store(bool at_start) {
@@ -72,7 +89,7 @@ void Login::prepare_store(bool at_start) {
 
 void Login::build_bands() {
     m_top = band(window(), 0);
-    m_login_frame = make_frame(&window());
+    m_login_frame = make_frame(window().surface());
     window().grid()->addWidget(m_login_frame, 1, 0);
     m_bottom = band(window(), 2);
 }
@@ -85,7 +102,8 @@ void Login::build_panels() {
     grid->addWidget(side_panel(m_login_frame), 0, 0, Qt::AlignHCenter);
     m_centre = make_frame(m_login_frame);
     m_centre->setObjectName(QStringLiteral("login_centre"));
-    m_centre->setMinimumWidth(kCentreWidth);
+    // The panel asks for no width of its own (a requested 50 pixels is less than its widgets
+    // need): it never gets less than they need, even in a window too small for the side panels.
     add_highlight_border(m_centre, 1);
     grid->addWidget(m_centre, 0, 1);
     grid->addWidget(side_panel(m_login_frame), 0, 2, Qt::AlignHCenter);
@@ -105,20 +123,23 @@ void Login::build_login_panel() {
     title->setFont(times_font(35, true));
     title->setAlignment(Qt::AlignCenter);
     grid->addWidget(title, 0, 1, Qt::AlignVCenter);
-    grid->addWidget(entry_label(QStringLiteral("Username"), m_centre), 1, 1,
-                    Qt::AlignLeft | Qt::AlignVCenter);
-    m_user_name = entry(m_centre);
+    QLabel* user_label = entry_label(QStringLiteral("Username"), m_centre);
+    grid->addWidget(user_label, 1, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    m_user_name = labelled_entry(user_label, m_centre);
     m_user_name->setText(QStringLiteral("admin"));
     grid->addWidget(m_user_name, 2, 1, Qt::AlignVCenter);
-    grid->addWidget(entry_label(QStringLiteral("Password"), m_centre), 3, 1,
-                    Qt::AlignLeft | Qt::AlignVCenter);
-    m_password = entry(m_centre);
+    QLabel* password_label = entry_label(QStringLiteral("Password"), m_centre);
+    grid->addWidget(password_label, 3, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    m_password = labelled_entry(password_label, m_centre);
     show_as_stars(m_password);
     grid->addWidget(m_password, 4, 1, Qt::AlignVCenter);
     m_login = make_button(QStringLiteral("Login"), m_centre);
     add_inner_spacing(m_login, 30, 10);
     grid->addWidget(m_login, 5, 1, Qt::AlignCenter);
     connect(m_login, &QPushButton::clicked, this, &Login::log_user_in);
+    // Return or Enter in either entry presses "Login", as in any sign-in form.
+    for (QLineEdit* line : {m_user_name, m_password})
+        connect(line, &QLineEdit::returnPressed, m_login, &QPushButton::click);
 }
 
 void Login::show_frames() {

@@ -9,7 +9,9 @@
 #include "gui/shell/footer_bar.h"
 #include "gui/shell/nav_bar.h"
 #include "gui/shell/navigation.h"
+#include "gui/shell/quit_on_signals.h"
 #include "gui/shell/style.h"
+#include "gui/shell/work_progress.h"
 #include "gui/widgets/highlight_selection.h"
 #include "gui/widgets/line_entry.h"
 #include "gui/widgets/record_table_model.h"
@@ -18,10 +20,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
-#include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
@@ -111,9 +114,7 @@ QueryData::QueryData(MainWindow& window, EmployeeRecord user_info)
     // is built or bound, so no action of the page ever runs without the table.
     if (!has_table())
         return;
-    create_rand_records(
-        QFile::encodeName(context().resource_folder).toStdString(),
-        [this] { return open_store(context()); }, std::filesystem::absolute(__FILE__).string());
+    seed_samples();
     build_scroll_bar();
     build_buttons();
     bind_actions();
@@ -121,8 +122,48 @@ QueryData::QueryData(MainWindow& window, EmployeeRecord user_info)
     set_traversal_order();
 }
 
+void QueryData::seed_samples() {
+    // The seeder's inserts are counted in a progress dialog, as a long import's are, so that
+    // the windows are drawn while they run. Each insert opens its own store.
+    const auto total = static_cast<std::size_t>(kLastSampleId - kFirstSampleId + 1);
+    // The dialog takes the activation from the main window; handed back once it closes, as a
+    // window manager hands it back, its return refills nothing.
+    const bool was_active = window().isActiveWindow();
+    // It keeps the user's input from the page being built, but not the window's close control:
+    // closing the window ends the inserts, as it ends the program.
+    const std::unique_ptr<QProgressDialog> progress =
+        open_work_progress(&window(), QStringLiteral("Query"), total, false, WorkBlocks::Input);
+    std::size_t done = 0;
+    auto show_done = [&] {
+        progress->setLabelText(
+            QStringLiteral("Adding Sample Employees: %1 of %2").arg(done).arg(total));
+        progress->setValue(static_cast<int>(done));
+        // The dialog is not modal, so the toolkit runs (and draws) only when let.
+        QCoreApplication::processEvents();
+    };
+    create_rand_records(
+        QFile::encodeName(context().resource_folder).toStdString(),
+        [&]() -> std::unique_ptr<Database> {
+            show_done();
+            ++done;
+            // A signal that ends the run ends the seeding as it ends a long import.
+            if (QuitOnSignals::pending() || !window().isVisible())
+                return nullptr;
+            return open_store(context());
+        },
+        std::filesystem::absolute(__FILE__).string());
+    // Only an activation the dialog took is handed back; one it never took would not return,
+    // and the next real return (after the detail dialog, say) would be taken for it.
+    const bool taken = was_active && !window().isActiveWindow();
+    progress->close();
+    if (!taken)
+        return;
+    m_progress_took_activation = true;
+    window().activateWindow();
+}
+
 void QueryData::build_frames() {
-    m_content = make_frame(&window());
+    m_content = make_frame(window().surface());
     m_content->setObjectName(QStringLiteral("query_content"));
     m_nav = new NavBar(window(), user_info());
     new Footer(window(),
@@ -137,7 +178,9 @@ void QueryData::build_frames() {
 
 void QueryData::build_search_row() {
     QGridLayout* search_grid = grid_of(m_search_frame);
-    search_grid->setColumnStretch(1, 1);
+    // The entry keeps its width; the options beyond it take what is left, their label and menu
+    // at its right end.
+    search_grid->setColumnStretch(2, 1);
     QGridLayout* options_grid = grid_of(m_search_options);
     options_grid->setColumnStretch(0, 1);
 
@@ -145,11 +188,13 @@ void QueryData::build_search_row() {
     search_label->setFont(times_font(35));
     search_label->setContentsMargins(0, 0, kLabelSpacing, 0);
     search_grid->addWidget(search_label, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    m_search = new LineEntry(m_search_frame);
+    auto* search = new LineEntry(m_search_frame);
+    m_search = search;
     m_search->setFont(times_font(25));
-    m_search->setMinimumWidth(QFontMetrics(m_search->font()).horizontalAdvance(QLatin1Char('0')) *
-                              20);
+    // Twenty digits wide where there is room, down to eight in a narrow window.
+    search->set_width_in_characters(20, 8);
     search_grid->addWidget(m_search, 0, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    search_label->setBuddy(m_search);
     auto* by_label = new QLabel(QStringLiteral("Search By: "), m_search_options);
     options_grid->addWidget(by_label, 0, 0, Qt::AlignRight | Qt::AlignVCenter);
     m_search_field = new QComboBox(m_search_options);
@@ -157,6 +202,9 @@ void QueryData::build_search_row() {
         m_search_field->addItem(
             QString::fromUtf8(field.data(), static_cast<qsizetype>(field.size())));
     m_search_field->setCurrentIndex(-1);
+    by_label->setBuddy(m_search_field);
+    // A screen reader names a menu by its choice, and this one starts with none.
+    m_search_field->setAccessibleName(QStringLiteral("Search By"));
     options_grid->addWidget(m_search_field, 0, 1, Qt::AlignRight | Qt::AlignVCenter);
 }
 
@@ -178,6 +226,7 @@ void QueryData::build_table() {
     if (!columns)
         return;
     m_tree = new RecordView(kTableRows, m_results);
+    m_tree->setAccessibleName(QStringLiteral("Employees"));
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tree->setItemDelegate(new InsetTextDelegate(m_tree->itemDelegate(), m_tree));
     m_model = new RecordTableModel(std::move(*columns), {{"password", "ssn"}, true}, m_tree);
@@ -212,6 +261,9 @@ void QueryData::build_buttons() {
 }
 
 void QueryData::bind_actions() {
+    // The keyboard selects and opens rows as the pointer does.
+    connect(m_tree, &RecordView::selected_by_key, this, [this] { tree_select(); });
+    connect(m_tree, &RecordView::opened_by_key, this, &QueryData::open_focus_row);
     m_search->installEventFilter(this);
     m_tree->viewport()->installEventFilter(this);
     window().installEventFilter(this);
@@ -219,8 +271,9 @@ void QueryData::bind_actions() {
 }
 
 void QueryData::place_frames() {
-    // The options frame fills the entry's cell; the entry, created later, lies over its left end.
-    grid_of(m_search_frame)->addWidget(m_search_options, 0, 1);
+    // The options frame fills the rest of the row beside the entry, never under it.
+    grid_of(m_search_options)->setContentsMargins(kLabelSpacing, 0, 0, 0);
+    grid_of(m_search_frame)->addWidget(m_search_options, 0, 2);
     QGridLayout* content_grid = grid_of(m_content);
     content_grid->addWidget(m_search_frame, 0, 0);
     // The results, the buttons and the content frame keep their natural size, centred.
@@ -232,8 +285,10 @@ void QueryData::place_frames() {
 }
 
 void QueryData::set_traversal_order() {
-    set_tab_order({m_search, m_search_field, m_tree, m_delete, m_export, m_back, m_reverse,
+    // As they lie on screen: the search row, the table, then the buttons from left to right.
+    set_tab_order({m_search, m_search_field, m_tree, m_back, m_export, m_reverse, m_delete,
                    m_nav->log_out_button()});
+    m_search->setFocus();
 }
 
 QPushButton* QueryData::add_button(const QString& text, int column) {
@@ -496,15 +551,24 @@ bool QueryData::eventFilter(QObject* watched, QEvent* event) {
     } else if (watched == m_content && type == QEvent::Leave) {
         if (pointer_left(m_content))
             unfocus_tree();
+    } else if (watched == m_search && type == QEvent::KeyPress) {
+        m_search_keys.insert(static_cast<QKeyEvent*>(event)->key());
     } else if (watched == m_search && type == QEvent::KeyRelease) {
-        search();
+        // Only a key pressed in the entry searches: the release of the Tab that brought the
+        // focus here does not.
+        if (m_search_keys.remove(static_cast<QKeyEvent*>(event)->key()))
+            search();
+    } else if (watched == m_search && type == QEvent::FocusOut) {
+        m_search_keys.clear();
     } else if (watched == &window() && type == QEvent::WindowDeactivate) {
         if (m_choosing)
             m_chooser_took_activation = true;
     } else if (watched == &window() && type == QEvent::WindowActivate) {
         // The save chooser changes no row: the window getting the activation back from it
         // leaves the table, its selection and "Delete" as an export leaves them.
-        if (std::exchange(m_chooser_took_activation, false))
+        // Nor does the return from the sample inserts' progress dialog.
+        const bool from_progress = std::exchange(m_progress_took_activation, false);
+        if (std::exchange(m_chooser_took_activation, false) || from_progress)
             return QObject::eventFilter(watched, event);
         // A cleared window hides this page's content before the page itself goes.
         if (!m_content->isHidden())

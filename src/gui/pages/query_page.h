@@ -8,6 +8,7 @@
 #include "gui/shell/page.h"
 
 #include <QPointer>
+#include <QSet>
 
 #include <cstdint>
 #include <functional>
@@ -94,6 +95,8 @@ private:
     std::optional<std::vector<std::string>> table_columns() const;
     // The table, when the store's columns can be read.
     void build_table();
+    // The sample records, with a progress dialog.
+    void seed_samples();
     void build_scroll_bar();
     void build_buttons();
     // The search entry's keys, the table's clicks, the pointer leaving the content and the
@@ -121,6 +124,9 @@ private:
     // The save chooser is open; the window's activation it took comes back as no refill.
     bool m_choosing = false;
     bool m_chooser_took_activation = false;
+    bool m_progress_took_activation = false;
+    // The keys pressed in the search entry and not yet released.
+    QSet<int> m_search_keys;
 
     QFrame* m_content = nullptr;
     NavBar* m_nav = nullptr;

@@ -10,6 +10,7 @@
 #include "gui/shell/display_check.h"
 #include "gui/shell/main_window.h"
 #include "gui/shell/quit_on_signals.h"
+#include "gui/shell/start_refusal.h"
 #include "gui/shell/style.h"
 #include "gui/shell/window_bindings.h"
 
@@ -36,7 +37,8 @@ App::App(MainWindow& window) {
     window.setPalette(palette);
     window.setAutoFillBackground(true);
     window.setWindowTitle(QStringLiteral("Quillmere"));
-    window.resize(1200, 1400);
+    // The size asked for, where the screen holds it; else as much as it holds.
+    window.ask_for_size(QSize(1200, 1400));
 }
 
 int run_program(int argc, char** argv) {
@@ -56,7 +58,7 @@ int run_program(int argc, char** argv) {
     try {
         context.installation = Installation::load();
     } catch (const StartRefused& e) {
-        trace({e.what()});
+        report_refused_start(e.what(), shows_windows() ? &dialogs : nullptr);
         return 1;
     }
     trace({"DATABASELOCATION", context.installation.db_location().toStdString()});
@@ -72,12 +74,13 @@ int run_program(int argc, char** argv) {
     } catch (const DatabaseError&) {
         return 1;
     } catch (const StartRefused& e) {
-        // A signal ends the first-start dialog as it ends every event loop: no one cancelled it.
+        // A signal ends the first-start dialog as it ends every event loop: no one cancelled it,
+        // and the program is ending: the line goes to the trace alone.
         if (const int signal_number = quit_on_signals.caught())
             trace({kCannotStart + std::string("SIG") + ::sigabbrev_np(signal_number),
                    "arrived while the first-start dialog was open"});
         else
-            trace({e.what()});
+            report_refused_start(e.what(), shows_windows() ? &dialogs : nullptr);
         return 1;
     }
     window.show();

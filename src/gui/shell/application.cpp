@@ -26,8 +26,9 @@ QIcon program_icon() {
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("quillmere"));
     use_program_style();
-    // Desktops match the windows to quillmere.desktop; every window carries the icon.
-    setDesktopFileName(QStringLiteral("quillmere"));
+    // Desktops match the windows to org.quillmere.quillmere.desktop, named after the software
+    // centre's component; every window carries the icon.
+    setDesktopFileName(QStringLiteral("org.quillmere.quillmere"));
     setWindowIcon(program_icon());
 }
 

@@ -16,7 +16,7 @@ Footer::Footer(MainWindow& window, const QString& text, int vertical_spacing,
 }
 
 void Footer::build_frame(MainWindow& window, int vertical_spacing, int horizontal_spacing) {
-    m_frame = make_frame(&window);
+    m_frame = make_frame(window.surface());
     m_frame->setMinimumHeight(30);
     // No horizontal alignment: the frame fills the width of the three columns it spans.
     window.grid()->addWidget(m_frame, 3, 0, 1, 3, Qt::AlignVCenter);

@@ -18,7 +18,7 @@ NavBar::NavBar(MainWindow& window, const EmployeeRecord& user_info) : QObject(&w
 }
 
 void NavBar::build_frame(MainWindow& window) {
-    m_frame = make_frame(&window);
+    m_frame = make_frame(window.surface());
     // No horizontal alignment: the bar fills the width of the three columns it spans.
     window.grid()->addWidget(m_frame, 0, 0, 1, 3, Qt::AlignVCenter);
     QGridLayout* grid = grid_of(m_frame);

@@ -21,7 +21,7 @@ bool EmailField::event(QEvent* event) {
 
 void EmailField::focusOutEvent(QFocusEvent* event) {
     LineEntry::focusOutEvent(event);
-    if (leaves_field(event))
+    if (leaves_field(this, event))
         email_validation();
 }
 

@@ -25,9 +25,9 @@ FormatErrorText format_error_text(FieldKind kind) {
             QStringLiteral("The email you entered is invalid.\n\n Please Try Again.")};
 }
 
-bool leaves_field(const QFocusEvent* event) {
+bool leaves_field(const QWidget* field, const QFocusEvent* event) {
     return event->reason() != Qt::ActiveWindowFocusReason &&
-           event->reason() != Qt::PopupFocusReason;
+           event->reason() != Qt::PopupFocusReason && field->isVisible();
 }
 
 FormFlags::FormFlags(Dialogs& dialogs, QObject* parent) : QObject(parent), m_dialogs(dialogs) {}

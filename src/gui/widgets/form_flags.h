@@ -27,8 +27,9 @@ struct FormatErrorText {
 FormatErrorText format_error_text(FieldKind kind);
 
 // Whether a field's focus-out asks for its check. Leaving the window (for another program, or
-// for the error box itself) is not leaving the field; only a focus move inside the window is.
-bool leaves_field(const QFocusEvent* event);
+// for the error box itself) is not leaving the field; only a focus move inside the window is,
+// while the field is still shown: a page being cleared away takes its fields with it.
+bool leaves_field(const QWidget* field, const QFocusEvent* event);
 
 // The format flags of one form ("ssn", "email", "phone_number"), shared by its three fields.
 class FormFlags : public QObject {

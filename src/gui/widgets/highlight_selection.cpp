@@ -1,5 +1,7 @@
 #include "gui/widgets/highlight_selection.h"
 
+#include <QAccessible>
+
 #include <algorithm>
 
 namespace qm::gui {
@@ -11,10 +13,28 @@ const HighlightSelection::Rows& no_rows() {
     return none;
 }
 
+// Whether a screen reader (or another assistive program) is listening: the platform says so,
+// and tells it through Qt's activation, which is also how it tells that one started listening.
+class ReaderListening : public QAccessible::ActivationObserver {
+public:
+    static ReaderListening& instance() {
+        // Lives to the end of the program, since Qt keeps a pointer to it.
+        static ReaderListening listening;
+        return listening;
+    }
+    bool now() const { return m_active || QAccessible::isActive(); }
+    void accessibilityActiveChanged(bool active) override { m_active = active; }
+
+private:
+    ReaderListening() { QAccessible::installActivationObserver(this); }
+    bool m_active = false;
+};
+
 } // namespace
 
 HighlightSelection::HighlightSelection(QAbstractItemModel* model, QObject* parent)
     : QItemSelectionModel(model, parent), m_rows(no_rows()) {
+    ReaderListening::instance();
     // A refill removes every row, and with them the highlight.
     connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { set_rows(nullptr); });
 }
@@ -31,6 +51,27 @@ void HighlightSelection::set_rows(Rows rows) {
 void HighlightSelection::highlight(Rows rows) {
     QItemSelectionModel::select(QItemSelection(), QItemSelectionModel::Clear);
     set_rows(std::move(rows));
+    // A screen reader reads the selection through Qt's own selection alone; while one listens,
+    // the highlighted rows are also held there, one range for each run of adjacent rows.
+    if (ReaderListening::instance().now() && !m_rows->empty())
+        QItemSelectionModel::select(ranges_of(*m_rows),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+QItemSelection HighlightSelection::ranges_of(const std::vector<std::size_t>& rows) const {
+    QItemSelection ranges;
+    const int count = model()->rowCount();
+    const int last_column = std::max(model()->columnCount() - 1, 0);
+    for (std::size_t i = 0; i < rows.size() && rows[i] < static_cast<std::size_t>(count);) {
+        std::size_t end = i + 1;
+        while (end < rows.size() && rows[end] == rows[end - 1] + 1 &&
+               rows[end] < static_cast<std::size_t>(count))
+            ++end;
+        ranges.select(model()->index(static_cast<int>(rows[i]), 0),
+                      model()->index(static_cast<int>(rows[end - 1]), last_column));
+        i = end;
+    }
+    return ranges;
 }
 
 void HighlightSelection::clear_all() {

@@ -15,7 +15,8 @@ namespace qm::gui {
 // of thousands, are kept as one sorted list of row numbers instead of a selection range and two
 // persistent indexes each. The view draws both as selected. Whatever clears or replaces the
 // selection clears the highlight too (a click, the keyboard, un-focus, a refill), and a
-// highlighted row that is deselected or toggled leaves the highlight.
+// highlighted row that is deselected or toggled leaves the highlight. While a screen reader
+// listens, Qt's selection holds the highlighted rows as well, since it reads nothing else.
 class HighlightSelection : public QItemSelectionModel {
     Q_OBJECT
 public:
@@ -47,6 +48,8 @@ signals:
 
 private:
     void set_rows(Rows rows);
+    // The rows as selection ranges, one for each run of adjacent rows.
+    QItemSelection ranges_of(const std::vector<std::size_t>& rows) const;
 
     Rows m_rows;
 };

@@ -14,6 +14,12 @@ class LineEntry : public QLineEdit {
 public:
     explicit LineEntry(QWidget* parent);
 
+    // Asks for `natural` digits' width of room and takes no less than `least` ("0" in the
+    // entry's font), instead of Qt's own width.
+    void set_width_in_characters(int natural, int least);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 signals:
     // The user changed the text while no key was being handled.
     void changed_without_key();
@@ -24,7 +30,12 @@ protected:
     virtual void on_change_without_key() {}
 
 private:
+    // The width the characters take, with the entry's frame and margins.
+    int width_of(int characters) const;
+
     int m_keys = 0;
+    int m_natural_characters = 0;
+    int m_least_characters = 0;
 };
 
 } // namespace qm::gui

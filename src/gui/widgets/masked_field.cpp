@@ -39,7 +39,7 @@ void MaskedField::keyPressEvent(QKeyEvent* event) {
 
 void MaskedField::focusOutEvent(QFocusEvent* event) {
     TextBox::focusOutEvent(event);
-    if (leaves_field(event))
+    if (leaves_field(this, event))
         validation();
 }
 

@@ -14,8 +14,6 @@ class PreviewView : public RecordTreeView {
 public:
     PreviewView(int visible_rows, QWidget* parent = nullptr);
 
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
 signals:
     void left_released();
     void double_clicked();

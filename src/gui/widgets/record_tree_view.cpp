@@ -2,6 +2,7 @@
 
 #include <QFocusEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QScrollBar>
 
 namespace qm::gui {
@@ -46,6 +47,29 @@ void RecordTreeView::focusInEvent(QFocusEvent* event) {
     // becomes current here only by the user's choice.
     if (!had_current && currentIndex().isValid())
         selectionModel()->clearCurrentIndex();
+}
+
+} // namespace qm::gui
+
+namespace qm::gui {
+
+void RecordTreeView::keyPressEvent(QKeyEvent* event) {
+    const bool open = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (open && currentIndex().isValid()) {
+        event->accept();
+        emit opened_by_key();
+        return;
+    }
+    const QPersistentModelIndex current = currentIndex();
+    const QItemSelection selected =
+        selectionModel() ? selectionModel()->selection() : QItemSelection();
+    QTreeView::keyPressEvent(event);
+    if (!selectionModel() || !currentIndex().isValid())
+        return;
+    // Space picks the current row even when it is selected already, as a click on it does.
+    const bool pick = event->key() == Qt::Key_Space || event->key() == Qt::Key_Select;
+    if (pick || currentIndex() != current || selectionModel()->selection() != selected)
+        emit selected_by_key();
 }
 
 } // namespace qm::gui

@@ -8,8 +8,10 @@
 namespace qm::gui {
 
 // A tree view shaped as a table of records: flat rows of one height selected whole, not
-// editable, columns in a fixed order, sized to its columns and a given number of rows. A row
-// becomes current only by the user's choice, also when the view regains the focus.
+// editable, columns in a fixed order, sized to its columns and a given number of rows, with a
+// horizontal scroll bar when it is given less width than its columns take. A row becomes
+// current only by the user's choice, also when the view regains the focus. The keyboard
+// selects and opens rows as the pointer does, and says so.
 class RecordTreeView : public QTreeView {
     Q_OBJECT
 public:
@@ -22,6 +24,13 @@ public:
     // the view's frame and for its own vertical scroll bar unless it never shows one.
     QSize sizeHint() const override;
 
+signals:
+    // A key changed the current row or the selection (an arrow, Space, Home, End, a Page key,
+    // a typed letter), once the view has done so: the keyboard's row selection.
+    void selected_by_key();
+    // Return or Enter on the current row: the keyboard's double click.
+    void opened_by_key();
+
 protected:
     RecordTreeView(int visible_rows, QWidget* parent);
 
@@ -29,6 +38,7 @@ protected:
     virtual int row_height() const = 0;
 
     void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     int m_visible_rows;

@@ -22,7 +22,6 @@ public:
 
 RecordView::RecordView(int visible_rows, QWidget* parent) : RecordTreeView(visible_rows, parent) {
     setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setItemDelegate(new RowHeightDelegate(this));
 }

@@ -8,10 +8,10 @@ namespace qm::gui {
 
 class HighlightSelection;
 
-// The list page's table: the rows alone (no frame, no scroll bars of its own: the page places
-// a bar beside it), each kRowHeight pixels high. Its selection model is a HighlightSelection,
-// whose highlighted rows it draws selected and treats as selected when the user clicks or
-// types on them.
+// The list page's table: the rows alone (no frame, no vertical scroll bar of its own: the page
+// places a bar beside it), each kRowHeight pixels high. Its selection model is a
+// HighlightSelection, whose highlighted rows it draws selected and treats as selected when the user
+// clicks or types on them.
 class RecordView : public RecordTreeView {
     Q_OBJECT
 public:

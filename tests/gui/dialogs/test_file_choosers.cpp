@@ -14,6 +14,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 using namespace qm;
 using namespace qm::gui;
 
@@ -37,6 +39,14 @@ void answer_with(QFileDialog& dialog, const QString& pick) {
     dialog.setDirectory(QFileInfo(pick).path());
     dialog.selectFile(QFileInfo(pick).fileName());
     QMetaObject::invokeMethod(&dialog, "accept");
+}
+
+// The permission bits of a file or folder.
+unsigned mode_of(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return info.st_mode & 0777u;
 }
 
 RecordSet two_employees() {
@@ -83,6 +93,7 @@ private slots:
     void initTestCase() {
         qputenv("HOME", QFile::encodeName(m_home.path()));
         qputenv("XDG_STATE_HOME", QFile::encodeName(m_home.path() + "/state"));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.path() + "/config"));
     }
     void init() { QFile::remove(state_file()); }
 
@@ -201,6 +212,56 @@ private slots:
         QCOMPARE(filters, QStringList{"Binary (*.dat)"});
         QCOMPARE(result.kind, ChooserResult::Kind::Chosen);
         QCOMPARE(QFileInfo(result.path).absoluteFilePath(), QDir(dir.path()).filePath(expected));
+    }
+
+    // Qt's choosers write their folder history into QtProject.conf; it stays the user's alone,
+    // made so or left open by another program, after a chooser of either kind, cancelled or not.
+    void chooser_state_stays_private_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("chooser");
+        QTest::newRow("no file yet, save chooser") << "none"
+                                                   << "save";
+        QTest::newRow("left open to all, open chooser") << "open to all"
+                                                        << "open";
+        QTest::newRow("no settings folder yet, open chooser") << "no folder"
+                                                              << "open";
+    }
+    void chooser_state_stays_private() {
+        QFETCH(QString, before);
+        QFETCH(QString, chooser);
+        const QString config = m_home.path() + "/config";
+        const QString state = config + "/QtProject.conf";
+        QDir(config).removeRecursively();
+        if (before != "no folder")
+            QVERIFY(QDir().mkpath(config));
+        if (before == "open to all") {
+            QFile file(state);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[FileDialog]\nlastVisited=file:///\n");
+            file.close();
+            QVERIFY(QFile::setPermissions(state, QFile::ReadOwner | QFile::WriteOwner |
+                                                     QFile::ReadGroup | QFile::ReadOther));
+        }
+        const mode_t was = ::umask(022);
+        QTemporaryDir dir;
+        QWidget parent;
+        when_chooser_opens([&](QFileDialog& dialog) {
+            dialog.setDirectory(dir.path());
+            dialog.reject();
+        });
+        QtDialogs dialogs;
+        if (chooser == "save")
+            dialogs.save_record_file(&parent);
+        else
+            dialogs.open_record_file(&parent, "Pick", dir.path());
+        ::umask(was);
+        QVERIFY(QFile::exists(state));
+        QCOMPARE(mode_of(state), 0600u);
+        QFile written(state);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll().contains("FileDialog"));
+        if (before == "no folder")
+            QCOMPARE(mode_of(config), 0700u);
     }
 
     void dismissed_choosers_are_cancels() {

@@ -53,10 +53,7 @@ struct Entry {
 };
 
 AddData* open_add_data(Harness& h) {
-    h.start();
-    h.sign_in_as_admin();
-    QTest::mouseClick(h.button("Add Data"), Qt::LeftButton);
-    return h.page<AddData>();
+    return h.open_from_home<AddData>("Add Data");
 }
 
 void fill(AddData* page, const Entry& e) {
@@ -102,7 +99,8 @@ private slots:
         Harness h;
         AddData* page = open_add_data(h);
         QVERIFY(page);
-        QCOMPARE(QApplication::focusWidget(), &h.window());
+        // The first input has the focus, as on every page.
+        QCOMPARE(QApplication::focusWidget(), page->inputs().name);
         QVERIFY(!offered(page));
         QVERIFY(h.button("Cancel"));
 

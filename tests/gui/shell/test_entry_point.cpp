@@ -145,8 +145,13 @@ private slots:
         QCOMPARE(p->exitCode(), 1);
         const QStringList lines =
             QString::fromUtf8(p->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines, QStringList{"Cannot start: " + ini.fileName() +
-                                    ": [admin] password holds a control character (line 4)"});
+        const QString why = "Cannot start: " + ini.fileName() +
+                            ": [admin] password holds a control character (line 4)";
+        QCOMPARE(lines, QStringList{why});
+        // Standard error has it too, for a start from a terminal whose output goes elsewhere.
+        const QStringList errors =
+            QString::fromUtf8(p->readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(errors.contains(why), qPrintable(errors.join('\n')));
         QVERIFY(!QFile::exists(db));
     }
 

@@ -14,9 +14,11 @@
 #include "gui/widgets/record_table_model.h"
 #include "gui/widgets/record_view.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -68,6 +70,27 @@ private:
     QList<Qt::CursorShape> m_seen;
 };
 
+// Counts the paint events of every widget inside a window.
+class PaintCounter : public QObject {
+public:
+    PaintCounter(QWidget* window, int& count) : m_window(window), m_count(count) {
+        qApp->installEventFilter(this);
+    }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == m_window)
+            ++m_count;
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    int& m_count;
+};
+
 bool row_in_view(QTreeView* view, int row) {
     const QRect rect = view->visualRect(view->model()->index(row, 0));
     return rect.isValid() && view->viewport()->rect().contains(rect);
@@ -95,6 +118,67 @@ private slots:
         QCOMPARE(seen.size(), 501);
         QCOMPARE(seen.count(Qt::WaitCursor), 501);
         QCOMPARE(cursor_now(), Qt::ArrowCursor);
+    }
+
+    // While the seeder's inserts run, a progress dialog counts them and the window behind it is
+    // drawn again: the page being built shows, not the home menu it replaces.
+    void building_the_list_page_shows_its_progress() {
+        Harness h;
+        h.start();
+        h.sign_in_as_admin();
+        QList<int> counted;
+        QStringList texts;
+        int paints = 0;
+        PaintCounter painted(&h.window(), paints);
+        {
+            const TraceSink previous = set_trace_sink([&](std::string_view line) {
+                if (line != "Inserted into employee database successfully")
+                    return;
+                auto* dialog = h.window().findChild<QProgressDialog*>();
+                counted << (dialog && dialog->isVisible() ? dialog->value() : -1);
+                if (dialog)
+                    texts << dialog->labelText();
+            });
+            paints = 0;
+            QTest::mouseClick(h.button("Query"), Qt::LeftButton);
+            set_trace_sink(previous);
+        }
+        QVERIFY(h.page<QueryData>());
+        QCOMPARE(counted.size(), 501);
+        for (int i = 0; i < counted.size(); ++i)
+            QCOMPARE(counted[i], i);
+        QCOMPARE(texts.first(), QString("Adding Sample Employees: 0 of 501"));
+        QCOMPARE(texts.last(), QString("Adding Sample Employees: 500 of 501"));
+        QVERIFY(paints > 0);
+        QVERIFY(!h.window().findChild<QProgressDialog*>());
+    }
+
+    // While the sample inserts run, the user's clicks and keys on the page do nothing; closing
+    // the window (which the dialog does not block) ends them, as it ends the program.
+    void input_waits_for_the_sample_inserts_and_closing_ends_them() {
+        Harness h;
+        h.start();
+        h.sign_in_as_admin();
+        int inserts = 0;
+        {
+            const TraceSink previous = set_trace_sink([&](std::string_view line) {
+                if (line != "Inserted into employee database successfully")
+                    return;
+                ++inserts;
+                if (inserts == 10) {
+                    QTest::mouseClick(h.button("Log Out"), Qt::LeftButton);
+                    QTest::keyClick(&h.window(), Qt::Key_Tab);
+                }
+                if (inserts == 20)
+                    h.window().close();
+            });
+            QTest::mouseClick(h.button("Query"), Qt::LeftButton);
+            set_trace_sink(previous);
+        }
+        QVERIFY(h.page<QueryData>());
+        QVERIFY(!h.window().isVisible());
+        QCOMPARE(inserts, 20);
+        QCOMPARE(test::list::stored_count(h), std::size_t{21});
     }
 
     void refills_and_searches_show_the_wait_cursor_data() {

@@ -12,16 +12,21 @@
 #include "gui/pages/home_page.h"
 #include "gui/pages/import_data_page.h"
 #include "gui/pages/login_page.h"
+#include "gui/shell/start_refusal.h"
 #include "gui/widgets/line_entry.h"
-#include "gui/widgets/record_table_model.h"
 #include "gui/widgets/preview_view.h"
+#include "gui/widgets/record_table_model.h"
 
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryFile>
 #include <QTimer>
+
+#include <unistd.h>
 
 using namespace qm;
 using namespace qm::gui;
@@ -163,14 +168,38 @@ private slots:
         QCOMPARE(lines_of(trace), once + once);
     }
 
-    void return_key_does_not_sign_in() {
+    // Return or Enter in either entry presses "Login": the same lines, the same page.
+    void return_presses_login_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("signed_in");
+        const QString right = QString::fromStdString(qm::test::kAdmin.password);
+        QTest::newRow("Return in the password")
+            << "password" << int(Qt::Key_Return) << right << true;
+        QTest::newRow("Enter in the user name")
+            << "user name" << int(Qt::Key_Enter) << right << true;
+        QTest::newRow("Return with a wrong password")
+            << "password" << int(Qt::Key_Return) << "nope" << false;
+    }
+    void return_presses_login() {
+        QFETCH(QString, entry);
+        QFETCH(int, key);
+        QFETCH(QString, password);
+        QFETCH(bool, signed_in);
         Harness h;
         h.start();
         auto* login = h.page<Login>();
-        login->password_entry()->setText(QString::fromStdString(qm::test::kAdmin.password));
-        login->password_entry()->setFocus();
-        QTest::keyClick(login->password_entry(), Qt::Key_Return);
-        QCOMPARE(h.page<Login>(), login);
+        login->password_entry()->setText(password);
+        QLineEdit* target =
+            entry == "password" ? login->password_entry() : login->user_name_entry();
+        target->setFocus();
+        TraceCapture trace;
+        QTest::keyClick(target, Qt::Key(key));
+        h.flush();
+        QCOMPARE(lines_of(trace).first(), QString("admin"));
+        QCOMPARE(h.page<Home>() != nullptr, signed_in);
+        QCOMPARE(h.page<Login>() != nullptr, !signed_in);
     }
 
     void log_out_gives_fresh_login_page() {
@@ -412,6 +441,45 @@ private slots:
         QTest::mouseDClick(page->preview()->viewport(), Qt::LeftButton, {}, row);
         QVERIFY(page->dialog());
         QVERIFY(shows_plainly(page->dialog()->id_label(), markup));
+    }
+
+    // A refused start: the one line on the trace and on standard error, escaped alike, and in
+    // an error box that shows it as plain text.
+    void refused_start_is_told_everywhere() {
+        const std::string why = "Cannot start: /home/<b>x</b>/quillmere.ini: bad\tvalue";
+        const QString escaped = "Cannot start: /home/<b>x</b>/quillmere.ini: bad\\tvalue";
+        QTemporaryFile errors;
+        QVERIFY(errors.open());
+        std::fflush(stderr);
+        const int saved = ::dup(2);
+        QVERIFY(saved >= 0);
+        ::dup2(errors.handle(), 2);
+        qm::test::RecordingDialogs dialogs;
+        TraceCapture trace;
+        report_refused_start(why, &dialogs);
+        std::fflush(stderr);
+        ::dup2(saved, 2);
+        ::close(saved);
+        QCOMPARE(lines_of(trace), QStringList{escaped});
+        errors.seek(0);
+        QCOMPARE(QString::fromUtf8(errors.readAll()), escaped + "\n");
+        QCOMPARE(dialogs.errors.size(), std::size_t{1});
+        QCOMPARE(dialogs.errors[0].title, QString("Quillmere: Cannot Start"));
+        QCOMPARE(dialogs.errors[0].text, escaped);
+
+        // The real box shows the text as it is.
+        QString shown;
+        Qt::TextFormat format = Qt::AutoText;
+        QTimer::singleShot(0, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown = box->text();
+                format = box->textFormat();
+                box->accept();
+            }
+        });
+        QtDialogs().show_error(nullptr, "Quillmere: Cannot Start", escaped);
+        QCOMPARE(shown, escaped);
+        QCOMPARE(format, Qt::PlainText);
     }
 
     void no_console_line_carries_a_password() {

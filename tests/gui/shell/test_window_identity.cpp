@@ -18,7 +18,7 @@ class TestWindowIdentity : public QObject {
     Q_OBJECT
 
 private slots:
-    void desktop_file_name() { QCOMPARE(QGuiApplication::desktopFileName(), QString("quillmere")); }
+    void desktop_file_name() { QCOMPARE(QGuiApplication::desktopFileName(), QString("org.quillmere.quillmere")); }
 
     void windows_carry_the_program_icon_data() {
         QTest::addColumn<int>("size");

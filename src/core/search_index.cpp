@@ -38,6 +38,22 @@ Columns searchable_columns(const RecordRows& rows) {
 
 // The searchable fields a search looks at, by their place in kSearchableFields.
 using Fields = std::array<bool, kFields>;
+constexpr Fields kAllFields = [] {
+    Fields all{};
+    all.fill(true);
+    return all;
+}();
+
+// Whether `test` holds for a cell of the row in a field looked at that the row has; `test` is
+// given the field's place in kSearchableFields and the cell.
+template <typename Test>
+bool any_field_cell(const RecordRows& rows, std::size_t row,
+                    const std::array<std::size_t, kFields>& at, const Fields& fields, Test test) {
+    for (std::size_t t = 0; t < kFields; ++t)
+        if (fields[t] && at[t] != RecordRows::npos && test(t, rows.cell_of(row, at[t])))
+            return true;
+    return false;
+}
 
 // Finds a needle of ASCII bytes whose letters are lower case in text of any case: a letter of
 // the needle matches the same letter in either case, any other byte only itself.
@@ -137,17 +153,12 @@ std::vector<std::size_t> merged(std::vector<std::vector<std::size_t>> lists) {
 bool in_field_text(const RecordRows& rows, std::size_t row,
                    const std::array<std::size_t, kFields>& at, const Fields& fields, const char* p,
                    std::size_t size) {
-    for (std::size_t t = 0; t < kFields; ++t) {
-        if (!fields[t] || at[t] == RecordRows::npos)
-            continue;
-        const RecordRows::Cell cell = rows.cell_of(row, at[t]);
+    return any_field_cell(rows, row, at, fields, [&](std::size_t, RecordRows::Cell cell) {
         if (!cell.is_text())
-            continue;
+            return false;
         const std::string_view text = rows.text(cell);
-        if (p >= text.data() && p + size <= text.data() + text.size())
-            return true;
-    }
-    return false;
+        return p >= text.data() && p + size <= text.data() + text.size();
+    });
 }
 
 } // namespace
@@ -182,12 +193,9 @@ bool SearchIndex::add_row(const RecordRows& rows, std::size_t row, const FieldCo
     if (is_ascii(std::string_view(rows.arena_data() + start, end - start)))
         return true;
     bool first_text = true;
-    for (std::size_t t = 0; t < kFields; ++t) {
-        if (at[t] == RecordRows::npos)
-            continue;
-        const RecordRows::Cell cell = rows.cell_of(row, at[t]);
+    any_field_cell(rows, row, at, kAllFields, [&](std::size_t t, RecordRows::Cell cell) {
         if (!cell.is_text() || is_ascii(rows.text(cell)))
-            continue;
+            return false;
         if (std::exchange(first_text, false)) {
             m_folded_starts.push_back(m_folded.size());
             m_folded_rows.push_back(static_cast<std::uint32_t>(row));
@@ -199,7 +207,8 @@ bool SearchIndex::add_row(const RecordRows& rows, std::size_t row, const FieldCo
                 if (static_cast<unsigned char>(m_folded[i]) >= kFirstTag)
                     m_folded[i] = static_cast<char>(kStrayByte);
         m_folded.push_back(static_cast<char>(kFirstTag + t));
-    }
+        return false;
+    });
     return true;
 }
 
@@ -291,20 +300,17 @@ std::vector<std::size_t> SearchIndex::find_in_integers(const RecordRows& rows,
     char digits[24];
     for (std::size_t row = 0; row < rows.size(); ++row) {
         const FieldColumns& at = columns[rows.field_list_of(row)];
-        for (std::size_t t = 0; t < kFields; ++t) {
-            if (!fields[t] || at[t] == RecordRows::npos)
-                continue;
-            const RecordRows::Cell cell = rows.cell_of(row, at[t]);
-            if (!cell.is_integer())
-                continue;
-            const char* stop =
-                std::to_chars(digits, digits + sizeof digits, rows.integer(cell)).ptr;
-            if (std::string_view(digits, static_cast<std::size_t>(stop - digits)).find(needle) !=
-                std::string_view::npos) {
-                found.push_back(row);
-                break;
-            }
-        }
+        const bool holds =
+            any_field_cell(rows, row, at, fields, [&](std::size_t, RecordRows::Cell cell) {
+                if (!cell.is_integer())
+                    return false;
+                const char* stop =
+                    std::to_chars(digits, digits + sizeof digits, rows.integer(cell)).ptr;
+                return std::string_view(digits, static_cast<std::size_t>(stop - digits))
+                           .find(needle) != std::string_view::npos;
+            });
+        if (holds)
+            found.push_back(row);
     }
     return found;
 }

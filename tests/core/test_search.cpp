@@ -267,21 +267,19 @@ private slots:
                  std::vector<std::size_t>{0});
     }
 
-    void folding_keeps_broken_bytes() {
+    void folding_is_full_and_lower_case_per_character() {
         QCOMPARE(fold_for_search("ΟΔΟΣ Straße ǅ \u212A \u0130"), std::string("οδοσ strasse ǆ k i"));
-        const std::string broken = "A\xff"
-                                   "B\xc3";
-        QCOMPARE(fold_for_search(broken), std::string("a\xff"
-                                                      "b\xc3"));
+        QCOMPARE(to_lower("ÀÉÎ ΣΑΣ ДОМ Ǆ"), std::string("àéî σασ дом ǆ"));
+        QCOMPARE(character_count("añ€𝄞"), std::size_t{4});
     }
 
-    void lower_case_is_per_character_and_keeps_broken_bytes() {
-        QCOMPARE(to_lower("ÀÉÎ ΣΑΣ ДОМ Ǆ"), std::string("àéî σασ дом ǆ"));
+    void folding_and_lower_case_keep_broken_bytes() {
         const std::string broken = "A\xff"
                                    "B\xc3";
-        QCOMPARE(to_lower(broken), std::string("a\xff"
-                                               "b\xc3"));
-        QCOMPARE(character_count("añ€𝄞"), std::size_t{4});
+        const std::string lowered = "a\xff"
+                                    "b\xc3";
+        QCOMPARE(fold_for_search(broken), lowered);
+        QCOMPARE(to_lower(broken), lowered);
     }
 };
 

@@ -40,8 +40,8 @@ std::u32string u32(const std::string& s) {
     return QString::fromStdString(s).toStdU32String();
 }
 
-int count_of(const TraceCapture& trace, const std::string& line) {
-    return static_cast<int>(std::count(trace.lines().begin(), trace.lines().end(), line));
+int count_of(const std::vector<std::string>& lines, const std::string& line) {
+    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
 }
 
 } // namespace
@@ -51,6 +51,10 @@ class TestSampleRecords : public QObject {
 
     std::optional<test::TempStore> m_store;
     std::string m_path;
+    // One first run on the shipped lists, shared by the tests that only read what it did: each
+    // of its 501 inserts is a commit of its own, and those commits are most of this test's time.
+    test::TempStore m_first;
+    std::vector<std::string> m_first_trace;
 
     // A database holding only the administrator.
     void fresh_store() {
@@ -68,15 +72,28 @@ class TestSampleRecords : public QObject {
         return create_rand_records(folder, factory(), "/src/gui/pages/query_page.cpp", random);
     }
 
+    // Puts a copy of the first run's store in the place of this test's store.
+    void take_first_run() {
+        std::filesystem::copy_file(m_first.path(), m_path,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+
 private slots:
+    void initTestCase() {
+        fresh_store();
+        TraceCapture trace;
+        QVERIFY(seed(shipped_lists(), 1));
+        m_first_trace = trace.lines();
+        std::filesystem::copy_file(m_path, m_first.path());
+    }
+
     void init() { fresh_store(); }
 
     void first_run_adds_identifiers_2_to_502() {
-        TraceCapture trace;
-        QVERIFY(seed(shipped_lists(), 1));
-        QCOMPARE(trace.lines().front(), std::string("querydata /src/gui/pages/query_page.cpp"));
-        QCOMPARE(count_of(trace, "Inserted into employee database successfully"), 501);
-        QCOMPARE(count_of(trace, "Database closed successfully."), 501);
+        QCOMPARE(m_first_trace.front(), std::string("querydata /src/gui/pages/query_page.cpp"));
+        QCOMPARE(count_of(m_first_trace, "Inserted into employee database successfully"), 501);
+        QCOMPARE(count_of(m_first_trace, "Database closed successfully."), 501);
+        take_first_run();
         const RecordSet records = all();
         QCOMPARE(records.size(), std::size_t{502});
         std::int64_t expected = 1;
@@ -85,7 +102,7 @@ private slots:
     }
 
     void records_follow_the_word_lists_and_draw_rules() {
-        QVERIFY(seed(shipped_lists(), 2));
+        take_first_run();
         const auto names = lines_of(shipped_lists() / "names.txt", 1002);
         const auto positions = lines_of(shipped_lists() / "positions.txt", 1002);
         const RecordSet records = all();
@@ -126,7 +143,7 @@ private slots:
     }
 
     void second_run_changes_nothing_and_a_deleted_row_comes_back() {
-        QVERIFY(seed(shipped_lists(), 3));
+        take_first_run();
         const RecordSet before = all();
         QVERIFY(seed(shipped_lists(), 4));
         QVERIFY(all() == before);

@@ -1,5 +1,6 @@
 #include "support/list_page_fixtures.h"
 
+#include "core/sample_records.h"
 #include "gui/pages/home_page.h"
 #include "gui/pages/query_page.h"
 #include "gui/widgets/record_table_model.h"
@@ -9,6 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <filesystem>
 
 namespace qm::test::list {
 
@@ -45,9 +48,40 @@ void run_sql(Harness& h, std::string_view sql) {
     db.commit();
 }
 
+namespace {
+// Copies a database file that no connection holds open; the copy keeps the owner-only mode.
+void copy_store(const TempStore& from, const TempStore& to) {
+    std::filesystem::copy_file(from.path(), to.path(),
+                               std::filesystem::copy_options::overwrite_existing);
+}
+} // namespace
+
+bool SeededStore::seed() {
+    TraceCapture trace;
+    Harness h;
+    auto* page = open_page(h);
+    m_trace = lines_of(trace);
+    if (!page || page->model()->rowCount() != int(kLastSampleId)) {
+        qWarning("the list page did not seed the shared store");
+        return false;
+    }
+    // The page opens a connection for each step and closes it again, so none is open here.
+    copy_store(h.store(), m_store);
+    return true;
+}
+
+void SeededStore::copy_into(Harness& h) const {
+    copy_store(m_store, h.store());
+}
+
 gui::QueryData* open_page(Harness& h) {
     h.start();
     return sign_in_and_open_page(h);
+}
+
+gui::QueryData* open_page(Harness& h, const SeededStore& seeded) {
+    seeded.copy_into(h);
+    return open_page(h);
 }
 
 gui::QueryData* sign_in_and_open_page(Harness& h) {

@@ -26,9 +26,31 @@ std::size_t stored_count(Harness& h);
 // Runs one constant statement on the harness's database and commits it.
 void run_sql(Harness& h, std::string_view sql);
 
-// Starts the program, signs in and presses "Query" on the home menu.
+// A store that already holds the administrator and the 501 sample employees, seeded once
+// through the list page of a program of its own. The seeder commits each row on its own, and
+// waiting for those commits to reach the disk is most of what a list-page test spends; a test
+// works on a copy of this store instead, where the page's seeding finds every row there. Tests
+// of the seeding itself open the page on an empty store.
+class SeededStore {
+public:
+    // Seeds the store; false, with the failed step recorded, when the page did not fill it.
+    bool seed();
+    // Puts a copy in the place of the harness's database, before the harness starts.
+    void copy_into(Harness& h) const;
+    // The console lines of the program that seeded it, from its start to the page's opening.
+    const QStringList& trace() const { return m_trace; }
+
+private:
+    TempStore m_store;
+    QStringList m_trace;
+};
+
+// Starts the program on an empty store, signs in and presses "Query" on the home menu, which
+// seeds the store.
 gui::QueryData* open_page(Harness& h);
-// The same on a program already started.
+// The same on a copy of `seeded`.
+gui::QueryData* open_page(Harness& h, const SeededStore& seeded);
+// Signs in and opens the list page on a program already started.
 gui::QueryData* sign_in_and_open_page(Harness& h);
 
 // Presses and releases the left button on a row, as the user does.

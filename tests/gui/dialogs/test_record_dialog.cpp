@@ -69,11 +69,14 @@ QWidget* input_for(Query* dialog, const QString& field) {
 
 class TestRecordDialog : public QObject {
     Q_OBJECT
+    SeededStore m_seeded;
 
 private slots:
+    void initTestCase() { QVERIFY(m_seeded.seed()); }
+
     void opens_modal_on_the_double_clicked_row() {
         Harness h;
-        auto* page = open_page(h);
+        auto* page = open_page(h, m_seeded);
         QVERIFY(page);
         double_click_row(page->tree(), 0);
         Query* dialog = page->dialog();
@@ -457,7 +460,7 @@ private slots:
 
     void main_window_takes_no_input_while_open() {
         Harness h;
-        QPointer<QueryData> page = open_page(h);
+        QPointer<QueryData> page = open_page(h, m_seeded);
         QVERIFY(page);
         double_click_row(page->tree(), 2);
         QPointer<Query> dialog = page->dialog();

@@ -95,7 +95,8 @@ struct AfterAnExport {
     QueryData* page = nullptr;
     QByteArray earlier_bytes;
 
-    AfterAnExport() {
+    explicit AfterAnExport(const test::list::SeededStore& seeded) {
+        seeded.copy_into(h);
         h.start();
         store_own_rows(h);
         page = test::list::sign_in_and_open_page(h);
@@ -111,8 +112,11 @@ struct AfterAnExport {
 
 class TestExport : public QObject {
     Q_OBJECT
+    test::list::SeededStore m_seeded;
 
 private slots:
+    void initTestCase() { QVERIFY(m_seeded.seed()); }
+
     void export_then_import_restores_the_rows_data() {
         QTest::addColumn<QString>("mode");
         QTest::newRow("all") << "all";
@@ -125,6 +129,7 @@ private slots:
         QTemporaryDir dir;
         const QString file = QDir(dir.path()).filePath("export.dat");
         Harness h;
+        m_seeded.copy_into(h);
         h.start();
         store_own_rows(h);
         auto* page = test::list::sign_in_and_open_page(h);
@@ -197,8 +202,7 @@ private slots:
         QTemporaryDir dir;
         const QString file = QDir(dir.path()).filePath("same.dat");
         Harness h;
-        h.start();
-        auto* page = test::list::sign_in_and_open_page(h);
+        auto* page = test::list::open_page(h, m_seeded);
         QVERIFY(page);
         h.dialogs().save_answers.push_back(ChooserResult::chosen(file));
         QTest::mouseClick(page->export_button(), Qt::LeftButton);
@@ -230,7 +234,7 @@ private slots:
         QFETCH(QByteArray, sql);
         QFETCH(bool, selected);
         QFETCH(QString, named);
-        AfterAnExport f;
+        AfterAnExport f(m_seeded);
         Harness& h = f.h;
         QueryData* page = f.page;
         QVERIFY(page);
@@ -272,7 +276,7 @@ private slots:
     void a_failed_export_changes_nothing() {
         QFETCH(QString, failure);
         // An earlier export of every row, then a row selected for the next one.
-        AfterAnExport f;
+        AfterAnExport f(m_seeded);
         Harness& h = f.h;
         QueryData* page = f.page;
         QVERIFY(page);

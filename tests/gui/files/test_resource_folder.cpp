@@ -29,6 +29,10 @@ enum class Lock { None, Free, Held, Link };
 
 } // namespace
 
+// Declared before the table of cases uses it: a use before the declaration instantiates Qt's
+// generic QMetaTypeId, and the Release build stops at the specialisation that follows it.
+Q_DECLARE_METATYPE(Lock)
+
 class TestResourceFolder : public QObject {
     Q_OBJECT
 
@@ -173,8 +177,6 @@ private slots:
                  QStringList());
     }
 };
-
-Q_DECLARE_METATYPE(Lock)
 
 QTEST_GUILESS_MAIN(TestResourceFolder)
 #include "test_resource_folder.moc"

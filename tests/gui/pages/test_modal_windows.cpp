@@ -115,12 +115,13 @@ QList<int> rows_of(const QList<qint64>& ids) {
     return rows;
 }
 
-// One page of the program, driven step by step with the pointer inside the page's frame.
+// One page of the program, driven step by step with the pointer inside the page's frame; the
+// list page on a copy of the seeded store.
 class Session {
 public:
-    explicit Session(const QString& page) : m_list(page == "list") {
+    Session(const QString& page, const test::list::SeededStore& seeded) : m_list(page == "list") {
         if (m_list) {
-            m_query = test::list::open_page(m_harness);
+            m_query = test::list::open_page(m_harness, seeded);
         } else {
             m_harness.start();
             m_harness.sign_in_as_admin();
@@ -244,8 +245,11 @@ private:
 
 class TestModalWindows : public QObject {
     Q_OBJECT
+    test::list::SeededStore m_seeded;
 
 private slots:
+    void initTestCase() { QVERIFY(m_seeded.seed()); }
+
     void pages_keep_their_state_under_modal_windows_data() {
         QTest::addColumn<QString>("page");
         QTest::addColumn<QStringList>("steps");
@@ -310,7 +314,7 @@ private slots:
         QFETCH(QStringList, steps);
         QFETCH(bool, shown);
         QFETCH(QString, delete_state);
-        Session session(page);
+        Session session(page, m_seeded);
         QVERIFY(session.ready());
         // The pointer rests inside the page's frame, over the table, from the start.
         place_pointer(session.table()->viewport(), QPoint(40, 40));

@@ -43,20 +43,24 @@ int first_text_line(const QImage& image, const QRect& cell) {
 
 class TestQueryPage : public QObject {
     Q_OBJECT
+    SeededStore m_seeded;
 
 private slots:
+    void initTestCase() { QVERIFY(m_seeded.seed()); }
+
+    // The shared store is the list page's seeding of an empty store: the program's console names
+    // the page's source and 501 inserts. The page then shows every row.
     void page_shows_every_stored_row() {
-        Harness h;
-        TraceCapture trace;
-        auto* page = open_page(h);
-        QVERIFY(page);
-        const QStringList lines = lines_of(trace);
+        const QStringList& lines = m_seeded.trace();
         const qsizetype start = lines.indexOf(QRegularExpression("^querydata .*"));
         QVERIFY(start >= 0);
         QVERIFY(lines[start].startsWith("querydata /"));
         QVERIFY(lines[start].endsWith("/src/gui/pages/query_page.cpp"));
         QCOMPARE(lines.count("Inserted into employee database successfully"), 501);
 
+        Harness h;
+        auto* page = open_page(h, m_seeded);
+        QVERIFY(page);
         RecordView* tree = page->tree();
         QCOMPARE(page->model()->rowCount(), 502);
         for (int row : {0, 1, 501})
@@ -110,7 +114,7 @@ private slots:
     // first row does not touch the headings; a selected row keeps its text there too.
     void rows_draw_their_text_clear_of_the_headings() {
         Harness h;
-        auto* page = open_page(h);
+        auto* page = open_page(h, m_seeded);
         QVERIFY(page);
         RecordView* tree = page->tree();
         QCOMPARE(tree->viewport()->geometry().top(), tree->header()->geometry().bottom() + 1);
@@ -164,6 +168,7 @@ private slots:
         QFETCH(QString, ssn);
         QFETCH(QString, skills);
         Harness h;
+        m_seeded.copy_into(h);
         h.start();
         EmployeeRecord record = well_formed(600, "Masked Person");
         record.set("password", password.toStdString());
@@ -211,7 +216,7 @@ private slots:
 
     void reverse_survives_leaving_the_page() {
         Harness h;
-        auto* page = open_page(h);
+        auto* page = open_page(h, m_seeded);
         QVERIFY(page);
         QTest::mouseClick(page->reverse_button(), Qt::LeftButton);
         QCOMPARE(id_at(page, 0), 502);
@@ -242,7 +247,7 @@ private slots:
 
     void delete_removes_only_the_focus_row() {
         Harness h;
-        auto* page = open_page(h);
+        auto* page = open_page(h, m_seeded);
         QVERIFY(page);
         const EmployeeRecord before = *stored(h, 4);
         click_row(page->tree(), 3);
@@ -278,7 +283,7 @@ private slots:
     void a_store_changed_elsewhere_is_never_acted_on_by_position() {
         QFETCH(QString, action);
         Harness h;
-        auto* page = open_page(h);
+        auto* page = open_page(h, m_seeded);
         QVERIFY(page);
         const int row_of_10 = row_of_id(page, 10);
         QCOMPARE(row_of_10, 9);
@@ -314,7 +319,7 @@ private slots:
     // table shows, while the table still shows what it read last.
     void a_row_changed_elsewhere_is_exported_as_stored() {
         Harness h;
-        auto* page = open_page(h);
+        auto* page = open_page(h, m_seeded);
         QVERIFY(page);
         run_sql(h, "UPDATE employees SET employee_name = 'Zanzibar One' WHERE employee_id = 3;");
         QTest::mouseClick(page->reverse_button(), Qt::LeftButton);
@@ -378,7 +383,7 @@ private slots:
     void button_states() {
         QFETCH(QStringList, steps);
         Harness h;
-        auto* page = open_page(h);
+        auto* page = open_page(h, m_seeded);
         QVERIFY(page);
         for (const QString& step : steps) {
             act(h, page, step);
@@ -392,7 +397,7 @@ private slots:
 
     void closing_the_dialog_refills_the_list() {
         Harness h;
-        auto* page = open_page(h);
+        auto* page = open_page(h, m_seeded);
         QVERIFY(page);
         double_click_row(page->tree(), 3);
         QPointer<Query> dialog = page->dialog();

@@ -40,12 +40,15 @@ bool contains_manager(const EmployeeRecord& record) {
 
 class TestQuerySearch : public QObject {
     Q_OBJECT
+    SeededStore m_seeded;
 
 private slots:
+    void initTestCase() { QVERIFY(m_seeded.seed()); }
+
     // The highlight is one list of rows, not a selection range of Qt's for each run of them.
     void search_highlights_without_a_range_per_row() {
         Harness h;
-        auto* page = open_page(h);
+        auto* page = open_page(h, m_seeded);
         QVERIFY(page);
         choose_field(page, "employee_id");
         type_search(page, "5");
@@ -91,7 +94,7 @@ private slots:
     void highlight_shows_the_search_results() {
         QFETCH(QStringList, steps);
         Harness h;
-        auto* page = open_page(h);
+        auto* page = open_page(h, m_seeded);
         QVERIFY(page);
         // A row's colour where it shows no text: of a selected row, and of a plain one. (The
         // style shades a selection a little differently while the table has the focus.)
@@ -175,7 +178,7 @@ private slots:
 
     void all_field_search_and_a_click_after_it() {
         Harness h;
-        auto* page = open_page(h);
+        auto* page = open_page(h, m_seeded);
         QVERIFY(page);
         type_search(page, "mANAGer");
         const QList<int> rows = selected_rows(page);

@@ -100,8 +100,11 @@ bool row_in_view(QTreeView* view, int row) {
 
 class TestLongWork : public QObject {
     Q_OBJECT
+    SeededStore m_seeded;
 
 private slots:
+    void initTestCase() { QVERIFY(m_seeded.seed()); }
+
     // The seeder's inserts run while the list page is being built: the wait cursor shows for
     // each of them, and goes when the page is there.
     void building_the_list_page_shows_the_wait_cursor() {
@@ -190,7 +193,7 @@ private slots:
     void refills_and_searches_show_the_wait_cursor() {
         QFETCH(QString, action);
         Harness h;
-        QueryData* page = open_page(h);
+        QueryData* page = open_page(h, m_seeded);
         QVERIFY(page);
         CursorAtReset resets(page->model());
         if (action == "reverse") {
@@ -210,7 +213,7 @@ private slots:
     // A search reads the whole store; the highlight it makes is set while the cursor waits.
     void a_search_shows_the_wait_cursor() {
         Harness h;
-        QueryData* page = open_page(h);
+        QueryData* page = open_page(h, m_seeded);
         QVERIFY(page);
         QList<Qt::CursorShape> seen;
         QObject context;
@@ -257,7 +260,7 @@ private slots:
     // lies in the list.
     void a_search_brings_the_first_highlighted_row_into_view() {
         Harness h;
-        QVERIFY(open_page(h));
+        QVERIFY(open_page(h, m_seeded));
         store(h, well_formed(900, "Quentin Zzyzx"));
         store(h, well_formed(901, "Zzyzx Ward"));
         QTest::mouseClick(h.button("Back"), Qt::LeftButton);
@@ -280,7 +283,7 @@ private slots:
     // Reverse starts the view at the top, at the row that now comes first.
     void reverse_starts_the_view_at_the_top() {
         Harness h;
-        QueryData* page = open_page(h);
+        QueryData* page = open_page(h, m_seeded);
         QVERIFY(page);
         QScrollBar* bar = page->tree()->verticalScrollBar();
         bar->setValue(bar->maximum() / 2);

@@ -68,8 +68,11 @@ bool draws_stars(QLineEdit* entry, const QString& text) {
 
 class TestShell : public QObject {
     Q_OBJECT
+    test::list::SeededStore m_seeded;
 
 private slots:
+    void initTestCase() { QVERIFY(m_seeded.seed()); }
+
     void start_builds_login_page_and_window_settings() {
         Harness h;
         TraceCapture trace;
@@ -227,6 +230,7 @@ private slots:
     // cut off at its edge instead.
     void every_page_keeps_the_window_size() {
         Harness h;
+        m_seeded.copy_into(h);
         h.start();
         const QSize small(480, 360);
         h.window().resize(small);
@@ -270,6 +274,7 @@ private slots:
         QFETCH(QString, button);
         QFETCH(QString, footer);
         Harness h;
+        m_seeded.copy_into(h);
         h.start();
         h.sign_in_as_admin();
         QTest::mouseClick(h.button(button), Qt::LeftButton);

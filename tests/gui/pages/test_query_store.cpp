@@ -216,8 +216,11 @@ private:
 
 class TestQueryStore : public QObject {
     Q_OBJECT
+    SeededStore m_seeded;
 
 private slots:
+    void initTestCase() { QVERIFY(m_seeded.seed()); }
+
     void the_page_shows_what_a_fresh_read_shows_data() {
         QTest::addColumn<QString>("change");
         for (const char* change :
@@ -227,7 +230,7 @@ private slots:
     void the_page_shows_what_a_fresh_read_shows() {
         QFETCH(QString, change);
         Harness h;
-        QueryData* page = open_page(h);
+        QueryData* page = open_page(h, m_seeded);
         QVERIFY(page);
         Events events(h, page);
         const Change made = change_named(change);
@@ -258,7 +261,7 @@ private slots:
     // shows the committed rows, and answers from those it kept.
     void another_connection_writing() {
         Harness h;
-        QueryData* page = open_page(h);
+        QueryData* page = open_page(h, m_seeded);
         QVERIFY(page);
         const std::shared_ptr<const RecordRows> kept = page->model()->rows();
         Database writer(h.store().path());
@@ -276,7 +279,7 @@ private slots:
     // with the store's line, and the table keeps its rows.
     void another_connection_holding_the_lock() {
         Harness h;
-        QueryData* page = open_page(h);
+        QueryData* page = open_page(h, m_seeded);
         QVERIFY(page);
         const std::shared_ptr<const RecordRows> shown = page->model()->rows();
         {
@@ -298,6 +301,7 @@ private slots:
     // and still tells another connection's change after them.
     void own_writes_then_another_connection() {
         Harness h;
+        m_seeded.copy_into(h);
         h.start();
         store(h, well_formed(kWellFormed, "Zed"));
         QueryData* page = sign_in_and_open_page(h);

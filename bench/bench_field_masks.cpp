@@ -3,10 +3,11 @@
 // (press rule, Qt's own edit and layout, release rule). Each should grow in proportion to the
 // length, which Google Benchmark's complexity fit reports.
 
+#include "gui_bench_main.h"
+
 #include "core/field_masks.h"
 #include "gui/dialogs/dialogs.h"
 #include "gui/shell/app.h"
-#include "gui/shell/application.h"
 #include "gui/widgets/email_field.h"
 #include "gui/widgets/form_flags.h"
 #include "gui/widgets/ssn_field.h"
@@ -119,12 +120,4 @@ BENCHMARK(email_field_key)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    Application app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QM_GUI_BENCH_MAIN()

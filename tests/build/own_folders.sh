@@ -82,8 +82,7 @@ for _ in $(seq 600); do
 done
 [ ! -e "$hung_root" ] || fail "a test killed with SIGKILL left its folder $hung_root"
 
-# Every test of this tree starts through the launcher; the end-to-end scripts, registered in
-# tests/e2e/, make folders of their own.
+# Every test of this tree starts through the launcher, the end-to-end scripts included.
 listing=$(ctest --test-dir "${QM_BUILD_DIR:?}" -N -V)
 checked=$(grep -cE '^ *Test +#[0-9]+: ' <<<"$listing" || true)
 [ "$checked" -gt 0 ] || fail "ctest lists no tests in $QM_BUILD_DIR"
@@ -91,8 +90,8 @@ outside=$(awk '
     /^[0-9]+: Test command: / { id = $1; sub(":", "", id); command[id] = $0 }
     /^ *Test +#[0-9]+: / {
         id = $2; gsub("[#:]", "", id)
-        if ($3 !~ /^e2e\// && index(command[id], "/tests/run_in_own_folders.sh") == 0) print $3
+        if (index(command[id], "/tests/run_in_own_folders.sh") == 0) print $3
     }' <<<"$listing")
 [ -z "$outside" ] || fail "tests that start without the launcher: $(echo $outside)"
 echo "PASS: three runs, each in folders of its own that went with it; statuses 0, 3 and 77" \
-    "kept; a killed run's folders gone too; of the $checked tests in $QM_BUILD_DIR, all but e2e/ start through the launcher"
+    "kept; a killed run's folders gone too; of the $checked tests in $QM_BUILD_DIR, all start through the launcher"

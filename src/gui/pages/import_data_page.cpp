@@ -11,6 +11,7 @@
 #include "gui/shell/quit_on_signals.h"
 #include "gui/shell/style.h"
 #include "gui/shell/work_progress.h"
+#include "gui/widgets/path_label.h"
 #include "gui/widgets/preview_view.h"
 #include "gui/widgets/record_table_model.h"
 
@@ -34,9 +35,14 @@ namespace {
 
 const QString kSaveAll = QStringLiteral("Save All");
 
-bool last_value_is_text(const RecordRows& rows, std::size_t row) {
+// Whether the preview shows the record: its last value is a text, or the empty value that the
+// program's own export writes for a stored NULL (an empty cell, saved as NULL again).
+bool last_value_is_shown(const RecordRows& rows, std::size_t row) {
     const std::size_t fields = rows.fields(row).size();
-    return fields > 0 && rows.cell_of(row, fields - 1).is_text();
+    if (fields == 0)
+        return false;
+    const RecordRows::Cell last = rows.cell_of(row, fields - 1);
+    return last.is_text() || last.is_empty();
 }
 
 // A modal count of the records stored so far and of those that failed, shown only for long
@@ -66,12 +72,18 @@ public:
         return !m_dialog || !m_dialog->wasCanceled();
     }
 
-private:
-    void show() {
+    std::size_t failed() const { return m_failed; }
+    // How many records were stored so far, of how many, and how many failed.
+    QString summary() const {
         QString text = QStringLiteral("Saved %1 of %2 Records").arg(m_stored).arg(m_total);
         if (m_failed > 0)
             text += QStringLiteral(", %1 failed").arg(m_failed);
-        m_dialog->setLabelText(text);
+        return text;
+    }
+
+private:
+    void show() {
+        m_dialog->setLabelText(summary());
         m_dialog->setValue(static_cast<int>(std::min<std::size_t>(m_done, INT_MAX)));
     }
 
@@ -124,7 +136,7 @@ void ImportData::build_file_row() {
     file_grid->addWidget(m_select_file, 0, 3, Qt::AlignRight | Qt::AlignTop);
     connect(m_select_file, &QPushButton::clicked, this, &ImportData::select_file);
     // Placed in the row once a file has been previewed.
-    m_path_label = make_label(QString(), m_file_frame);
+    m_path_label = new PathLabel(m_file_frame);
     m_path_label->setFont(times_font(20));
     // The path lies between the title and the prompt and touches neither.
     m_path_label->setContentsMargins(kLabelSpacing, 0, kLabelSpacing, 0);
@@ -165,6 +177,11 @@ void ImportData::build_buttons() {
     add_inner_spacing(m_save, 15, 10);
     m_save->hide();
     connect(m_save, &QPushButton::clicked, this, [this] { save_tree(m_save_scope); });
+    // Below the buttons, shown after a save in which records failed.
+    m_save_outcome = make_label(QString(), m_button_frame);
+    m_save_outcome->setTextFormat(Qt::PlainText);
+    grid_of(m_button_frame)->addWidget(m_save_outcome, 1, 0, 1, 3);
+    m_save_outcome->hide();
 }
 
 void ImportData::place_frames() {
@@ -195,6 +212,7 @@ std::optional<RecordRows> ImportData::read_file() const {
 
 void ImportData::select_file() {
     m_model->clear_rows();
+    m_save_outcome->hide();
     const ChooserResult answer = context().dialogs->open_record_file(
         &window(), QStringLiteral("Please Select a Valid File to Import"), QDir::rootPath());
     switch (answer.kind) {
@@ -229,9 +247,9 @@ void ImportData::fill_preview() {
             return;
     m_preview->set_column_widths();
 
-    // Filling stops at the first record whose last value is not a text.
+    // Filling stops at the first record whose last value is neither a text nor empty.
     std::size_t shown = 0;
-    while (shown < rows->size() && last_value_is_text(*rows, shown))
+    while (shown < rows->size() && last_value_is_shown(*rows, shown))
         ++shown;
     const std::size_t read = rows->size();
     m_model->set_rows(std::make_shared<const RecordRows>(std::move(*rows)), shown);
@@ -318,8 +336,11 @@ void ImportData::save_tree(SaveScope scope) {
     // Only rows the user has seen are saved: after a choice that left the preview empty (a
     // file naming a field that is not a column, say) the Save button still shows, but the
     // file behind it was never previewed.
-    if (m_model->rowCount() == 0)
+    if (m_model->rowCount() == 0) {
+        trace({m_file_name.isEmpty() ? "Nothing saved: no file is chosen."
+                                     : "Nothing saved: the file chosen showed no rows."});
         return;
+    }
     // All rows are taken from the file one record at a time; the selection comes as records.
     std::optional<RecordRows> all;
     std::optional<RecordSet> selection;
@@ -338,18 +359,22 @@ void ImportData::save_tree(SaveScope scope) {
     for (std::size_t i = 0; i < total; ++i) {
         const EmployeeRecord& record =
             all ? (made = all->record(i)) : selection->at_index(i).second;
+        // A store that cannot be opened, or a record that lacks a field, stops the saving; the
+        // records before it stay stored, and the one it stopped at counts as failed.
         auto store = open_store(context());
-        if (!store)
-            return;
-        // A record that lacks a field stops the saving; the ones before it stay stored.
-        const Outcome outcome = store->insert(record);
-        if (outcome == Outcome::MissingField)
-            return;
+        const Outcome outcome = store ? store->insert(record) : Outcome::DatabaseFailed;
+        if (!store || outcome == Outcome::MissingField) {
+            progress.step(false);
+            break;
+        }
         store.reset();
         trace({line, describe(record)});
         if (!progress.step(outcome == Outcome::Done))
-            return;
+            break;
     }
+    // Failures stay told once the progress dialog (if any) has gone.
+    m_save_outcome->setText(progress.summary());
+    m_save_outcome->setVisible(progress.failed() > 0);
 }
 
 void ImportData::open_detail() {

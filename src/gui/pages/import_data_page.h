@@ -18,6 +18,7 @@ class QPushButton;
 namespace qm::gui {
 
 class NavBar;
+class PathLabel;
 class PreviewView;
 class Query;
 class RecordTableModel;
@@ -47,12 +48,14 @@ public:
     const QString& file_name() const { return m_file_name; }
     SaveScope save_scope() const { return m_save_scope; }
 
-    QLabel* path_label() const { return m_path_label; }
+    PathLabel* path_label() const { return m_path_label; }
     QPushButton* select_file_button() const { return m_select_file; }
     PreviewView* preview() const { return m_preview; }
     RecordTableModel* model() const { return m_model; }
     QPushButton* back_button() const { return m_back; }
     QPushButton* save_button() const { return m_save; }
+    // After a save in which records failed: how many were saved, of how many, and failed.
+    QLabel* save_outcome_label() const { return m_save_outcome; }
     // The detail dialog opened last, while it exists.
     Query* dialog() const;
 
@@ -79,12 +82,13 @@ private:
     QFrame* m_top = nullptr;
     NavBar* m_nav = nullptr;
     QFrame* m_button_frame = nullptr;
-    QLabel* m_path_label = nullptr;
+    PathLabel* m_path_label = nullptr;
     QPushButton* m_select_file = nullptr;
     PreviewView* m_preview = nullptr;
     RecordTableModel* m_model = nullptr;
     QPushButton* m_back = nullptr;
     QPushButton* m_save = nullptr;
+    QLabel* m_save_outcome = nullptr;
     QPointer<Query> m_dialog;
 };
 

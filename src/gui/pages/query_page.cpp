@@ -20,7 +20,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -551,15 +550,11 @@ bool QueryData::eventFilter(QObject* watched, QEvent* event) {
     } else if (watched == m_content && type == QEvent::Leave) {
         if (pointer_left(m_content))
             unfocus_tree();
-    } else if (watched == m_search && type == QEvent::KeyPress) {
-        m_search_keys.insert(static_cast<QKeyEvent*>(event)->key());
     } else if (watched == m_search && type == QEvent::KeyRelease) {
         // Only a key pressed in the entry searches: the release of the Tab that brought the
-        // focus here does not.
-        if (m_search_keys.remove(static_cast<QKeyEvent*>(event)->key()))
+        // focus here, or of the Return that closed the save chooser, does not.
+        if (m_search->key_held())
             search();
-    } else if (watched == m_search && type == QEvent::FocusOut) {
-        m_search_keys.clear();
     } else if (watched == &window() && type == QEvent::WindowDeactivate) {
         if (m_choosing)
             m_chooser_took_activation = true;

@@ -6,9 +6,9 @@
 #include "core/record_rows.h"
 #include "core/row_subset.h"
 #include "gui/shell/page.h"
+#include "gui/widgets/line_entry.h"
 
 #include <QPointer>
-#include <QSet>
 
 #include <cstdint>
 #include <functional>
@@ -125,8 +125,6 @@ private:
     bool m_choosing = false;
     bool m_chooser_took_activation = false;
     bool m_progress_took_activation = false;
-    // The keys pressed in the search entry and not yet released.
-    QSet<int> m_search_keys;
 
     QFrame* m_content = nullptr;
     NavBar* m_nav = nullptr;
@@ -135,7 +133,7 @@ private:
     QFrame* m_search_options = nullptr;
     QFrame* m_results = nullptr;
     QFrame* m_buttons = nullptr;
-    QLineEdit* m_search = nullptr;
+    LineEntry* m_search = nullptr;
     QComboBox* m_search_field = nullptr;
     RecordView* m_tree = nullptr;
     RecordTableModel* m_model = nullptr;

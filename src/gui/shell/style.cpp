@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleOption>
 
 namespace qm::gui {
 
@@ -12,7 +13,7 @@ namespace {
 
 // The toolkit's own style, drawing password characters as "*": a style sheet's
 // lineedit-password-character takes effect only when set before the echo mode, and not in
-// every dialog.
+// every dialog. The cursor of an input that the program blinks itself has no width.
 class ProgramStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
@@ -22,6 +23,16 @@ public:
         if (hint == SH_LineEdit_PasswordCharacter)
             return u'*';
         return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        // A line entry asks with its style option alone.
+        const QObject* asking = widget ? widget : option ? option->styleObject : nullptr;
+        if (metric == PM_TextCursorWidth && asking &&
+            asking->property(kCaretDrawnByProgram).toBool())
+            return 0;
+        return QProxyStyle::pixelMetric(metric, option, widget);
     }
 };
 

@@ -57,7 +57,10 @@ void show_as_stars(QLineEdit* entry);
 QPushButton* make_button(const QString& text, QWidget* parent);
 
 // Sets the program's style on the application: the toolkit's own, except that a password
-// entry shows "*" for each character, whatever style sheets lie around it.
+// entry shows "*" for each character, whatever style sheets lie around it, and that an input
+// with this dynamic property set true gets a text cursor without width from the toolkit (the
+// program draws that cursor itself).
 void use_program_style();
+inline constexpr char kCaretDrawnByProgram[] = "qm_caret_drawn_by_program";
 
 } // namespace qm::gui

@@ -1,8 +1,11 @@
 #include "gui/widgets/line_entry.h"
 
+#include "gui/widgets/caret_blink.h"
 #include "gui/widgets/scoped_count.h"
 
+#include <QEvent>
 #include <QFontMetrics>
+#include <QStyle>
 
 #include <algorithm>
 #include <limits>
@@ -17,6 +20,23 @@ LineEntry::LineEntry(QWidget* parent) : QLineEdit(parent) {
         on_change_without_key();
         emit changed_without_key();
     });
+    // The toolkit's cursor rectangle is what it repaints at a blink; its cursor stands five
+    // pixels into that rectangle and is a pixel shorter.
+    const int width = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, nullptr);
+    m_blink = new CaretBlink(this, this,
+                             {[this, width] {
+                                  const QRect area = cursorRect();
+                                  return QRect(area.x() + 5, area.y(), width, area.height() - 1);
+                              },
+                              [this] { return cursorRect(); }, [] {}});
+    connect(this, &QLineEdit::textChanged, m_blink,
+            [this] { m_blink->set_text_length(text().size()); });
+    connect(this, &QLineEdit::cursorPositionChanged, m_blink, &CaretBlink::restart);
+    connect(this, &QLineEdit::selectionChanged, m_blink, &CaretBlink::restart);
+}
+
+void LineEntry::paintEvent(QPaintEvent* event) {
+    m_blink->paint(event, [this, event] { QLineEdit::paintEvent(event); });
 }
 
 void LineEntry::set_width_in_characters(int natural, int least) {
@@ -49,7 +69,24 @@ QSize LineEntry::minimumSizeHint() const {
 
 bool LineEntry::event(QEvent* event) {
     const ScopedCount key = ScopedCount::key_event(m_keys, event);
-    return QLineEdit::event(event);
+    const bool handled = QLineEdit::event(event);
+    // Counted after the entry's own handling (and its event filters), which still see a
+    // release's press as held.
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        ++m_held;
+        break;
+    case QEvent::KeyRelease:
+        m_held = std::max(m_held - 1, 0);
+        break;
+    case QEvent::FocusOut:
+        // The releases of keys held now go where the focus went.
+        m_held = 0;
+        break;
+    default:
+        break;
+    }
+    return handled;
 }
 
 } // namespace qm::gui

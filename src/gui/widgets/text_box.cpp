@@ -1,12 +1,16 @@
 #include "gui/widgets/text_box.h"
 
+#include "gui/widgets/caret_blink.h"
 #include "gui/widgets/scoped_count.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QStyle>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -43,6 +47,31 @@ TextBox::TextBox(QWidget* parent) : QPlainTextEdit(parent) {
     setWordWrapMode(QTextOption::WordWrap);
     connect(document(), &QTextDocument::contentsChange, this,
             [this](int position, int, int) { follow_document(position); });
+    build_caret_blink();
+}
+
+void TextBox::build_caret_blink() {
+    // The toolkit repaints a few pixels around its cursor at a blink.
+    const int width = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, nullptr);
+    auto caret = [this, width] {
+        const QRect cursor = cursorRect();
+        return QRect(cursor.x(), cursor.y(), width, cursor.height());
+    };
+    m_blink = new CaretBlink(this, viewport(),
+                             {caret, [caret] { return caret().adjusted(-6, -2, 6, 2); },
+                              [this] { setCursorWidth(m_blink->drawing() ? 0 : -1); }});
+    connect(this, &QPlainTextEdit::cursorPositionChanged, m_blink, [this] {
+        // The toolkit finds the cursor's place in its line at every blink: the line keeps
+        // its shaped text instead of shaping all of it again each time.
+        if (m_blink->drawing())
+            textCursor().block().layout()->setCacheEnabled(true);
+        m_blink->restart();
+    });
+    connect(this, &QPlainTextEdit::selectionChanged, m_blink, &CaretBlink::restart);
+}
+
+void TextBox::paintEvent(QPaintEvent* event) {
+    m_blink->paint(event, [this, event] { QPlainTextEdit::paintEvent(event); });
 }
 
 void TextBox::set_content(const QString& text) {
@@ -66,14 +95,22 @@ void TextBox::replace_tail(qsizetype from, const QString& text) {
 }
 
 void TextBox::insertFromMimeData(const QMimeData* source) {
+    // The clipboard's data belongs to the program that offers it, which may answer once and
+    // go: asked again, it then has no formats, and Qt's own insertion does not survive data
+    // without formats. So the text is read once, and Qt inserts a copy of it that stays ours.
+    const QString text = source ? source->text() : QString();
+    if (text.isNull())
+        return;
+    QMimeData copy;
+    copy.setText(text);
     const QTextCursor cursor = textCursor();
     const qsizetype from = content_index(cursor.selectionStart());
     const qsizetype to = content_index(cursor.selectionEnd());
-    const QString expected = QString(m_content).replace(from, to - from, source->text());
+    const QString expected = QString(m_content).replace(from, to - from, text);
     const QString before = m_content;
     {
         const ScopedCount quiet(m_quiet);
-        QPlainTextEdit::insertFromMimeData(source);
+        QPlainTextEdit::insertFromMimeData(&copy);
         adopt(expected, cursor.selectionStart());
     }
     // One report for the whole paste or drop, once the content holds it exactly.
@@ -99,6 +136,7 @@ void TextBox::take(QString content) {
     if (content == m_content)
         return;
     m_content = std::move(content);
+    m_blink->set_text_length(m_content.size());
     if (m_keys > 0 || m_quiet > 0)
         return;
     on_change_without_key();

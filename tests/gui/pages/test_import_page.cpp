@@ -7,6 +7,7 @@
 #include "core/record_file.h"
 #include "gui/dialogs/record_dialog.h"
 #include "gui/pages/import_data_page.h"
+#include "gui/widgets/path_label.h"
 #include "gui/widgets/line_entry.h"
 #include "gui/widgets/preview_view.h"
 #include "gui/widgets/record_table_model.h"
@@ -56,11 +57,11 @@ private slots:
                  std::vector<std::string>(kColumns.begin(), kColumns.end()));
         QCOMPARE(page->model()->rowCount(), 0);
         QCOMPARE(page->preview()->selectionMode(), QAbstractItemView::ExtendedSelection);
-        // A double click and Save without a file do nothing.
+        // A double click and Save without a file do nothing; Save says why.
         TraceCapture trace;
         page->open_detail();
         page->save_tree(ImportData::SaveScope::All);
-        QVERIFY(trace.lines().empty());
+        QCOMPARE(test::lines_of(trace), QStringList{"Nothing saved: no file is chosen."});
         QVERIFY(!page->dialog());
     }
 
@@ -191,6 +192,7 @@ private slots:
         QTest::addColumn<QString>("label");       // "good", or "" for a hidden label
         QTest::addColumn<QString>("file_name");   // "good", "second" or ""
         QTest::addColumn<QList<qint64>>("saved"); // stored by pressing Save, when shown
+        QTest::addColumn<QString>("nothing");     // the line that says why Save saved nothing
         using K = ChooserResult::Kind;
 
         const auto stream = [](const RecordSet& r) {
@@ -210,39 +212,40 @@ private slots:
 
         QTest::newRow("cancelled after a preview")
             << true << K::Cancelled << QByteArray() << QList<qint64>{} << true << "good"
-            << "" << QList<qint64>{};
+            << "" << QList<qint64>{} << "Nothing saved: no file is chosen.";
         QTest::newRow("chooser failing after a preview")
             << true << K::Failed << QByteArray() << QList<qint64>{0, 1, 2} << true << "good"
-            << "good" << QList<qint64>{101, 102, 103};
+            << "good" << QList<qint64>{101, 102, 103} << "";
         QTest::newRow("chooser failing first")
             << false << K::Failed << QByteArray() << QList<qint64>{} << false << ""
-            << "" << QList<qint64>{};
+            << "" << QList<qint64>{} << "";
         QTest::newRow("unreadable after a preview")
             << true << K::Chosen << garbage << QList<qint64>{} << true << "good"
-            << "second" << QList<qint64>{};
+            << "second" << QList<qint64>{} << "Nothing saved: the file chosen showed no rows.";
         QTest::newRow("unreadable first")
             << false << K::Chosen << garbage << QList<qint64>{} << false << ""
-            << "second" << QList<qint64>{};
+            << "second" << QList<qint64>{} << "";
         QTest::newRow("file without bytes")
             << true << K::Chosen << QByteArray() << QList<qint64>{} << true << "good"
-            << "second" << QList<qint64>{};
+            << "second" << QList<qint64>{} << "Nothing saved: the file chosen showed no rows.";
         QTest::newRow("field not a column first")
             << false << K::Chosen << stream(not_a_column) << QList<qint64>{} << false << ""
-            << "second" << QList<qint64>{};
+            << "second" << QList<qint64>{} << "";
         // Save stays shown under the earlier file's name, but the file it would now read was
         // never previewed: it adds nothing.
         QTest::newRow("field not a column after a preview")
             << true << K::Chosen << stream(not_a_column) << QList<qint64>{} << true << "good"
-            << "second" << QList<qint64>{};
+            << "second" << QList<qint64>{} << "Nothing saved: the file chosen showed no rows.";
         QTest::newRow("number as last value first")
             << false << K::Chosen << stream(number_last) << QList<qint64>{0, 1} << false << ""
-            << "second" << QList<qint64>{};
+            << "second" << QList<qint64>{} << "";
+        // An empty value, as the export writes a stored NULL, is shown as an empty cell.
         QTest::newRow("empty last value after a preview")
-            << true << K::Chosen << stream(empty_last) << QList<qint64>{0} << true << "good"
-            << "second" << QList<qint64>{201, 202, 203};
+            << true << K::Chosen << stream(empty_last) << QList<qint64>{0, 1, 2} << true << "second"
+            << "second" << QList<qint64>{201, 202, 203} << "";
         QTest::newRow("no records after a preview")
             << true << K::Chosen << stream(RecordSet{}) << QList<qint64>{} << false << "good"
-            << "second" << QList<qint64>{};
+            << "second" << QList<qint64>{} << "";
     }
     void a_second_choice_failing_leaves_the_page() {
         QFETCH(bool, earlier);
@@ -253,6 +256,7 @@ private slots:
         QFETCH(QString, label);
         QFETCH(QString, file_name);
         QFETCH(QList<qint64>, saved);
+        QFETCH(QString, nothing);
 
         ImportFixture f;
         ImportData* page = f.page();
@@ -284,9 +288,12 @@ private slots:
         QCOMPARE(test::lines_of(trace).contains("Something went wrong retrieving file."),
                  kind == ChooserResult::Kind::Failed);
 
+        trace.clear();
         if (page->save_button()->isVisible())
             f.press_save();
         QCOMPARE(test::stored_ids(f.harness()), with_admin(saved));
+        const QStringList why = test::lines_of(trace).filter(QRegularExpression("^Nothing saved"));
+        QCOMPARE(why, nothing.isEmpty() ? QStringList() : QStringList{nothing});
     }
 
     void a_vanished_file_makes_clicks_and_saves_do_nothing() {

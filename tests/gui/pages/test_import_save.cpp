@@ -4,14 +4,20 @@
 #include "support/core/file_size_limit.h"
 #include "support/gui_harness.h"
 #include "support/import_page_fixtures.h"
+#include "support/list_page_fixtures.h"
 #include "support/record_fixtures.h"
 
 #include "gui/pages/import_data_page.h"
+#include "gui/pages/query_page.h"
 #include "gui/widgets/preview_view.h"
 #include "gui/widgets/record_table_model.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 using namespace qm;
@@ -111,6 +117,44 @@ private slots:
                               "Database closed successfully."}));
     }
 
+    // The program takes back its own export: an employee whose skills are NULL is written as
+    // an empty value, previewed as an empty cell, and Save All stores the NULL again.
+    void own_export_with_null_skills_comes_back() {
+        Harness h;
+        h.start();
+        test::list::run_sql(h, "INSERT INTO employees VALUES (900, 'Nil Skills', 'pw-900', "
+                               "'Clerk', '12-345-6789', '1 Road', 'nil@example.com', "
+                               "'(123) 456-7890', NULL)");
+        QueryData* list = test::list::sign_in_and_open_page(h);
+        QVERIFY(list);
+        QTemporaryDir folder;
+        const QString file = QDir(folder.path()).filePath("backup.dat");
+        h.dialogs().save_answers.push_back(ChooserResult::chosen(file));
+        QTest::mouseClick(list->export_button(), Qt::LeftButton);
+        QVERIFY(QFileInfo(file).size() > 0);
+        const QList<qint64> exported = test::stored_ids(h);
+        test::list::run_sql(h, "DELETE FROM employees WHERE employee_id = 900");
+
+        QTest::mouseClick(list->back_button(), Qt::LeftButton);
+        QTest::mouseClick(h.button("Import data"), Qt::LeftButton);
+        auto* page = h.page<ImportData>();
+        QVERIFY(page);
+        h.dialogs().open_answers.push_back(ChooserResult::chosen(file));
+        QTest::mouseClick(page->select_file_button(), Qt::LeftButton);
+        QCOMPARE(page->model()->rowCount(), int(exported.size()));
+        QVERIFY(page->save_button()->isVisible());
+        const int last = page->model()->rowCount() - 1;
+        QCOMPARE(page->model()->display_text(last, 0), QString("900"));
+        QCOMPARE(page->model()->display_text(last, page->model()->columnCount() - 1), QString());
+
+        QTest::mouseClick(page->save_button(), Qt::LeftButton);
+        QCOMPARE(test::stored_ids(h), exported);
+        const std::optional<EmployeeRecord> back = test::list::stored(h, 900);
+        QVERIFY(back);
+        QVERIFY(is_empty(*back->find("skills")));
+        QCOMPARE(*back->find("employee_name"), Value(std::string("Nil Skills")));
+    }
+
     void long_save_shows_progress_and_cancel_stops_it() {
         ImportFixture f;
         ImportData* page = f.page();
@@ -187,6 +231,39 @@ private slots:
         QCOMPARE(label,
                  QString("Saved %1 of %2 Records, %3 failed").arg(stored).arg(total).arg(failed));
         QCOMPARE(test::count_lines(trace, "INSERTING..."), int(total));
+        // Once the dialog has gone, the page still says how many failed.
+        QVERIFY(!f.harness().window().findChild<QProgressDialog*>());
+        QVERIFY(f.page()->save_outcome_label()->isVisible());
+        QCOMPARE(f.page()->save_outcome_label()->text(), label);
+    }
+
+    // A store that refuses every record (it cannot grow): the page says that none was saved,
+    // and a later save in which nothing failed takes the words back.
+    void a_save_in_which_every_record_failed_says_so() {
+        ImportFixture f;
+        RecordSet records;
+        for (std::int64_t i = 0; i < 3; ++i)
+            records.set(i, employee(2001 + i, {}, std::string(8000, 's')));
+        f.select_records("large.dat", records);
+        QLabel* outcome = f.page()->save_outcome_label();
+        QVERIFY(outcome->isHidden());
+        TraceCapture trace;
+        {
+            const qint64 size = QFileInfo(f.harness().store().db_path()).size();
+            test::FileSizeLimit limit(static_cast<rlim_t>(size));
+            f.press_save();
+        }
+        QCOMPARE(test::stored_ids(f.harness()), with_admin({}));
+        QCOMPARE(test::count_lines(trace, "Something went wrong inserting into employee database"),
+                 3);
+        QCOMPARE(test::count_lines(trace, "INSERTING..."), 3);
+        QVERIFY(outcome->isVisible());
+        QCOMPARE(outcome->textFormat(), Qt::PlainText);
+        QCOMPARE(outcome->text(), QString("Saved 0 of 3 Records, 3 failed"));
+
+        f.press_save();
+        QCOMPARE(test::stored_ids(f.harness()), with_admin({2001, 2002, 2003}));
+        QVERIFY(outcome->isHidden());
     }
 };
 

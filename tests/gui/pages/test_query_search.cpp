@@ -11,8 +11,16 @@
 #include "gui/widgets/record_table_model.h"
 #include "gui/widgets/record_view.h"
 
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdlib>
 
 using namespace qm;
 using namespace qm::gui;
@@ -35,6 +43,33 @@ bool contains_manager(const EmployeeRecord& record) {
             return true;
     return false;
 }
+
+// The save chooser as the user meets it: Qt's own file dialog, modal over the window, into
+// which a path is typed and Return pressed as the window system delivers a key. The dialog
+// closes on the press; the main window then gets the activation back, and the release comes
+// after, wherever the focus is.
+class ReturnInChooser : public test::RecordingDialogs {
+public:
+    QString path;
+
+    gui::ChooserResult save_record_file(QWidget* parent) override {
+        QFileDialog chooser(parent, QString(), QFileInfo(path).absolutePath(),
+                            QStringLiteral("Binary (*.dat)"));
+        chooser.setOption(QFileDialog::DontUseNativeDialog);
+        chooser.setAcceptMode(QFileDialog::AcceptSave);
+        QTimer::singleShot(0, &chooser, [this, &chooser] {
+            auto* name = chooser.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setText(path);
+            QTest::keyPress(chooser.windowHandle(), Qt::Key_Return);
+        });
+        const bool accepted = chooser.exec() == QDialog::Accepted;
+        parent->window()->activateWindow();
+        if (!accepted || chooser.selectedFiles().isEmpty())
+            return gui::ChooserResult::cancelled();
+        return gui::ChooserResult::chosen(chooser.selectedFiles().front());
+    }
+};
 
 } // namespace
 
@@ -174,6 +209,82 @@ private slots:
                          qPrintable(QString("%1: row %2").arg(step).arg(row)));
             }
         }
+    }
+
+    void a_release_searches_after_the_entrys_own_press_data() {
+        QTest::addColumn<QString>("text");    // set without a search before the keys
+        QTest::addColumn<QList<int>>("keys"); // pressed (+key) or released (-key), in order
+        QTest::addColumn<bool>("searched");
+        QTest::newRow("a key typed") << "jo~" << QList<int>{Qt::Key_X, -Qt::Key_X} << true;
+        QTest::newRow("a release whose press went elsewhere")
+            << "jox" << QList<int>{-Qt::Key_Return} << false;
+        // As X reports it: the key's release reads as the unshifted key once Shift is up.
+        QTest::newRow("Shift let go before the key")
+            << "jo" << QList<int>{Qt::Key_Shift, Qt::Key_Exclam, -Qt::Key_Shift, -Qt::Key_1}
+            << true;
+    }
+    // After a search for "jo", keys reach the entry: a release searches when a press of the
+    // entry's own is held, whatever the release's key reads; the text then highlights nothing.
+    void a_release_searches_after_the_entrys_own_press() {
+        QFETCH(QString, text);
+        QFETCH(QList<int>, keys);
+        QFETCH(bool, searched);
+        Harness h;
+        auto* page = open_page(h);
+        QVERIFY(page);
+        h.window().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&h.window()));
+        page->search_entry()->setFocus();
+        type_search(page, "jo");
+        const QList<int> found = selected_rows(page);
+        QVERIFY(!found.isEmpty());
+        page->search_entry()->setText(text);
+        for (int key : keys) {
+            const auto code = static_cast<Qt::Key>(std::abs(key));
+            const QString typed = code == Qt::Key_X ? "x" : code == Qt::Key_Exclam ? "!" : "";
+            QKeyEvent event(key > 0 ? QEvent::KeyPress : QEvent::KeyRelease, code, Qt::NoModifier,
+                            key > 0 ? typed : QString());
+            QApplication::sendEvent(page->search_entry(), &event);
+        }
+        QCOMPARE(selected_rows(page), searched ? QList<int>{} : found);
+    }
+
+    // Search "jo", press "Export All N Highlighted", type a path in the chooser and press
+    // Return: the file is written and Export goes; the Return's release, which reaches the
+    // search entry, runs no search that would show Export again.
+    void return_in_the_save_chooser_runs_no_search() {
+        Harness h;
+        ReturnInChooser chooser;
+        QTemporaryDir folder;
+        chooser.path = QDir(folder.path()).filePath("found.dat");
+        h.context().dialogs = &chooser;
+        auto* page = open_page(h);
+        QVERIFY(page);
+        h.window().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&h.window()));
+        page->search_entry()->setFocus();
+        for (QChar c : QStringLiteral("jo"))
+            QTest::keyClick(h.window().windowHandle(), c.toLatin1());
+        const QList<int> found = selected_rows(page);
+        QVERIFY(found.size() >= 2);
+        QCOMPARE(page->export_button()->text(),
+                 QString("Export All %1 Highlighted").arg(found.size()));
+
+        TraceCapture trace;
+        QTest::mouseClick(page->export_button(), Qt::LeftButton);
+        QVERIFY(lines_of(trace).contains("Exported file successfully"));
+        QVERIFY(QFileInfo(chooser.path).size() > 0);
+        QVERIFY(page->export_button()->isHidden());
+        QVERIFY(QTest::qWaitForWindowActive(&h.window()));
+        QCOMPARE(QApplication::focusWidget(), page->search_entry());
+
+        QTest::keyRelease(h.window().windowHandle(), Qt::Key_Return);
+        QVERIFY(page->export_button()->isHidden());
+        QCOMPARE(selected_rows(page), found);
+        // A key pressed and released in the entry still runs the search.
+        QTest::keyClick(h.window().windowHandle(), Qt::Key_End);
+        QVERIFY(page->export_button()->isVisible());
+        QCOMPARE(selected_rows(page), found);
     }
 
     void all_field_search_and_a_click_after_it() {

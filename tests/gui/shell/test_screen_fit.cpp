@@ -13,6 +13,7 @@
 #include "gui/pages/query_page.h"
 #include "gui/widgets/email_field.h"
 #include "gui/widgets/line_entry.h"
+#include "gui/widgets/path_label.h"
 #include "gui/widgets/phone_field.h"
 #include "gui/widgets/record_view.h"
 #include "gui/widgets/ssn_field.h"
@@ -169,7 +170,8 @@ private slots:
     // 1024x768 or more every button is in view and takes a click where it is drawn.
     void pages_fit_data() {
         QTest::addColumn<QString>("page");
-        for (const char* page : {"login", "home", "add data", "list", "import"})
+        for (const char* page :
+             {"login", "home", "add data", "list", "import", "import, a long path"})
             QTest::newRow(page) << page;
     }
     void pages_fit() {
@@ -190,11 +192,25 @@ private slots:
             QVERIFY(list);
             test::list::click_row(list->tree(), 1);
             QVERIFY(list->delete_button()->isVisible());
-        } else if (page == "import") {
+        } else if (page.startsWith("import")) {
             import.emplace();
             window = &import->harness().window();
-            import->select_records("rows.dat", test::import::numbered(40));
+            // A file name of 250 characters: wider than any screen in the path's font.
+            const QString name =
+                page == "import" ? QString("rows.dat") : QString(246, QChar('r')) + ".dat";
+            const QString file = import->select_records(name, test::import::numbered(40));
             QVERIFY(import->page()->save_button()->isVisible());
+            PathLabel* label = import->page()->path_label();
+            Harness::flush();
+            QCOMPARE(label->text(), file);
+            if (page != "import") {
+                // The label shows both ends of the path around an ellipsis.
+                const QString shown = label->shown_text();
+                QVERIFY2(shown.size() < file.size() && shown.contains(QChar(0x2026)),
+                         qPrintable(shown));
+                QVERIFY(shown.startsWith(file.left(4)));
+                QVERIFY(shown.endsWith(QStringLiteral("r.dat")));
+            }
         }
         Harness::flush();
         QCOMPARE(overlaps(*window), QStringList());

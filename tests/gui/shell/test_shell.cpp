@@ -11,6 +11,7 @@
 #include "gui/pages/add_data_page.h"
 #include "gui/pages/home_page.h"
 #include "gui/pages/import_data_page.h"
+#include "gui/widgets/path_label.h"
 #include "gui/pages/login_page.h"
 #include "gui/shell/start_refusal.h"
 #include "gui/widgets/line_entry.h"

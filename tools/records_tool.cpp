@@ -4,6 +4,8 @@
 #include "records_json.h"
 #include "records_streams.h"
 
+#include "core/process_start.h"
+
 #include <cstdio>
 #include <iostream>
 #include <iterator>
@@ -64,6 +66,8 @@ int write(const std::string& file) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The records it reads and writes hold passwords and SSNs: no core file may keep them.
+    qm::process_start::disable_core_dumps();
     const CommandLine line = read_command_line(argc, argv);
     switch (line.action) {
     case CommandLine::Action::help:

@@ -3,6 +3,7 @@
 #include "core/json_text.h"
 #include "core/utf8.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -88,11 +89,19 @@ void append_value(std::string& out, const Value& v) {
         out += "null";
 }
 
+// A field the store would take as its password column: SQLite compares column names in ASCII
+// case, so a record file's "Password" is the password too.
+bool is_password_field(std::string_view name) {
+    return std::equal(
+        name.begin(), name.end(), kPasswordField.begin(), kPasswordField.end(),
+        [](char a, char b) { return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b; });
+}
+
 void append_record(std::string& out, const EmployeeRecord& record) {
     out += '{';
     bool first = true;
     for (const auto& [name, value] : record) {
-        if (name == kPasswordField)
+        if (is_password_field(name))
             continue;
         if (!first)
             out += ',';

@@ -103,6 +103,17 @@ private slots:
         QCOMPARE(bytes(capture.lines()[1]), "DATRA {\"employee_id\":7,\"skills\":" + value + "}");
     }
 
+    // A password reaches no line, however a record file spells its field.
+    void passwords_in_any_case_are_left_out() {
+        TraceCapture capture;
+        trace({"DATRA", describe(EmployeeRecord{{"employee_id", std::int64_t{7}},
+                                                {"Password", std::string("p1")},
+                                                {"PASSWORD", std::string("p2")},
+                                                {"passwords", std::string("kept")}})});
+        QCOMPARE(capture.lines(),
+                 (std::vector<std::string>{"DATRA {\"employee_id\":7,\"passwords\":\"kept\"}"}));
+    }
+
     void parts_are_joined_by_single_spaces() {
         TraceCapture capture;
         trace({"Something went wrong", "disk\nfull", "", "end"});

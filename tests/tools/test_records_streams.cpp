@@ -7,9 +7,12 @@
 #include "support/realistic_rows.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/resource.h>
 
 using namespace qm;
 using test::bytes_of;
@@ -269,6 +272,40 @@ private slots:
         QCOMPARE(terminal.written(), QByteArray());
         QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList());
+    }
+
+    // Started with core files allowed, the tool turns them off before it reads a byte: what it
+    // holds in memory (passwords, SSNs) never lands in a core file.
+    void the_tool_allows_no_core_file() {
+        rlimit allowed{};
+        QVERIFY(getrlimit(RLIMIT_CORE, &allowed) == 0);
+        if (allowed.rlim_max == 0)
+            QSKIP("core files are not allowed here at all, so the tool cannot be seen to refuse "
+                  "them");
+        QProcess p;
+        p.setChildProcessModifier([max = allowed.rlim_max] {
+            const rlimit any{max, max};
+            setrlimit(RLIMIT_CORE, &any);
+        });
+        p.start(test::records_tool(), {"dump", "-"});
+        QVERIFY2(p.waitForStarted(60000), qPrintable(p.errorString()));
+        const QString limits = QString("/proc/%1/limits").arg(p.processId());
+        const auto core_limit = [&limits] {
+            QFile file(limits);
+            if (!file.open(QIODevice::ReadOnly))
+                return QByteArray();
+            for (const QByteArray& line : file.readAll().split('\n'))
+                if (line.startsWith("Max core file size"))
+                    return line.simplified();
+            return QByteArray();
+        };
+        // The tool waits on its input meanwhile, so its limits can be read while it runs.
+        QTRY_COMPARE_WITH_TIMEOUT(core_limit(), QByteArray("Max core file size 0 0 bytes"), 60000);
+        p.write(file_bytes());
+        p.closeWriteChannel();
+        QVERIFY2(p.waitForFinished(120000), "the tool did not end");
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(p.readAllStandardOutput(), m_json);
     }
 };
 

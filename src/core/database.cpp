@@ -2,6 +2,7 @@
 
 #include "core/console.h"
 #include "core/private_files.h"
+#include "core/store_cache.h"
 
 #include <sqlite3.h>
 
@@ -19,6 +20,8 @@ constexpr std::string_view kMsgConnect = "Something went wrong connecting to dat
 constexpr std::string_view kMsgCursor = "Something went wrong getting cursor";
 constexpr std::string_view kMsgClosedDot = "Database closed successfully.";
 constexpr std::string_view kMsgClosedNoDot = "Database closed successfully";
+constexpr std::string_view kMsgSelectAll =
+    "Something went wrong getting all employees from database";
 
 constexpr std::string_view kSelectLogin =
     "SELECT * FROM employees WHERE [employee_name]=? AND [password]=?;";
@@ -42,11 +45,8 @@ constexpr std::string_view kUpdate =
     "UPDATE employees SET [employee_name]=?, [password]=?, [position]=?, [ssn]=?, "
     "[home_address]=?, [email]=?, [phone_number]=?, [skills]=? WHERE [employee_id]=?;";
 constexpr std::string_view kDelete = "DELETE FROM employees WHERE [employee_id]=?;";
-
-struct StatementDeleter {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+// Read and left unfinished, so that the connection keeps its shared lock past its commit.
+constexpr std::string_view kHoldLock = "SELECT 1 FROM sqlite_master;";
 
 // Statements that change rows open a transaction; reads and the table's creation do not.
 bool is_changing(std::string_view sql) {
@@ -75,22 +75,38 @@ std::string column_name(const char* name) {
     return name;
 }
 
+// Steps through every row of a statement, handing each to `on_step` with the statement's column
+// names; throws DatabaseError when the engine fails.
+template <typename OnStep> void step_all(sqlite3* db, sqlite3_stmt* s, OnStep&& on_step) {
+    std::vector<std::string> columns;
+    for (int i = 0; i < sqlite3_column_count(s); ++i)
+        columns.push_back(column_name(sqlite3_column_name(s, i)));
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+        on_step(s, columns);
+    if (rc != SQLITE_DONE)
+        throw DatabaseError(sqlite3_errmsg(db));
+}
+
 // The statement's current row added to `rows` under the given field list.
 void add_row(RecordRows& rows, sqlite3_stmt* s, std::uint32_t list, std::int64_t key) {
     const int count = sqlite3_column_count(s);
     const std::size_t first = rows.add_cells(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
+        // Each value is taken once and then only read, on this connection's one thread: the
+        // engine's value calls cost a third of the column calls for the same answers.
+        sqlite3_value* value = sqlite3_column_value(s, i);
         RecordRows::Cell cell;
-        switch (sqlite3_column_type(s, i)) {
+        switch (sqlite3_value_type(value)) {
         case SQLITE_INTEGER:
-            cell = rows.store_integer(static_cast<std::int64_t>(sqlite3_column_int64(s, i)));
+            cell = rows.store_integer(static_cast<std::int64_t>(sqlite3_value_int64(value)));
             break;
         case SQLITE_NULL:
             break;
         default: {
             // Text, and whatever else the engine gives as bytes.
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
-            const auto size = static_cast<std::size_t>(sqlite3_column_bytes(s, i));
+            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+            const auto size = static_cast<std::size_t>(sqlite3_value_bytes(value));
             cell = rows.store_text(text ? std::string_view(text, size) : std::string_view());
             break;
         }
@@ -122,7 +138,7 @@ std::optional<std::vector<Value>> fields_of(const EmployeeRecord& record, std::s
 
 } // namespace
 
-Database::Database(std::string path) : m_path(std::move(path)) {
+Database::Database(std::string path, StoreCache* cache) : m_path(std::move(path)), m_cache(cache) {
     // The file holds passwords and SSNs: a new one is made for its owner alone. SQLite gives
     // its journal the same mode. A missing folder is left for the opening to report.
     if (!m_path.empty() && m_path != ":memory:")
@@ -173,8 +189,11 @@ void Database::fail_with_engine_error(int code) const {
     throw DatabaseError(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code));
 }
 
-void Database::run(std::string_view sql, const std::vector<Value>& values,
-                   const StepHandler& on_step) {
+void Database::StatementDeleter::operator()(sqlite3_stmt* s) const {
+    sqlite3_finalize(s);
+}
+
+Database::Statement Database::prepare(std::string_view sql, const std::vector<Value>& values) {
     if (!m_db)
         throw DatabaseError(std::string(kClosedText));
     if (is_changing(sql) && sqlite3_get_autocommit(m_db)) {
@@ -199,22 +218,28 @@ void Database::run(std::string_view sql, const std::vector<Value>& values,
         if (rc != SQLITE_OK)
             fail_with_engine_error(rc);
     }
-    std::vector<std::string> columns;
-    for (int i = 0; i < sqlite3_column_count(raw); ++i)
-        columns.push_back(column_name(sqlite3_column_name(raw, i)));
-    while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
+    return stmt;
+}
+
+void Database::run(std::string_view sql, const std::vector<Value>& values,
+                   const StepHandler& on_step) {
+    const Statement stmt = prepare(sql, values);
+    step_all(m_db, stmt.get(), [&](sqlite3_stmt* s, const std::vector<std::string>& columns) {
         if (on_step)
-            on_step(raw, columns);
-    if (rc != SQLITE_DONE)
-        fail_with_engine_error(rc);
+            on_step(s, columns);
+    });
 }
 
 void Database::read(std::string_view sql, const std::vector<Value>& values, RowKeys keys,
-                    std::size_t batch_rows, const std::function<void(RecordRows&)>& on_batch) {
+                    std::size_t batch_rows, const std::function<void(RecordRows&)>& on_batch,
+                    const std::function<void()>& on_first_row) {
     RecordRows batch;
     std::uint32_t list = 0;
     std::int64_t position = 0;
-    run(sql, values, [&](sqlite3_stmt* s, const std::vector<std::string>& columns) {
+    const Statement stmt = prepare(sql, values);
+    step_all(m_db, stmt.get(), [&](sqlite3_stmt* s, const std::vector<std::string>& columns) {
+        if (position == 0 && on_first_row)
+            on_first_row();
         // A turn handed over, or taken, starts with no field list.
         if (batch.field_list_count() == 0)
             list = batch.add_field_list(columns);
@@ -304,7 +329,8 @@ std::optional<EmployeeRecord> Database::validate_login(const std::string& name,
 std::optional<EmployeeRecord> Database::select(std::int64_t id) {
     std::optional<EmployeeRecord> found;
     try {
-        found = read_first(kSelectOne, {id});
+        if (!m_db || !m_cache || !m_cache->find_record(m_path, id, found))
+            found = read_first(kSelectOne, {id});
     } catch (const DatabaseError& e) {
         trace({"Something went wrong retrieving employee data", e.what()});
         return std::nullopt;
@@ -338,10 +364,41 @@ bool Database::select_all_rows(bool reverse, RowKeys keys, std::size_t batch_row
         read(reverse ? kSelectAllDesc : kSelectAll, {}, keys, std::max<std::size_t>(batch_rows, 1),
              on_batch);
     } catch (const DatabaseError& e) {
-        trace({"Something went wrong getting all employees from database", e.what()});
+        trace({kMsgSelectAll, e.what()});
         return false;
     }
     return true;
+}
+
+std::optional<std::shared_ptr<const RecordRows>>
+Database::select_all_kept(bool reverse, const std::function<void()>& on_reading) {
+    std::optional<StoreState> before;
+    if (m_db && m_cache) {
+        StoreCache::Found found = m_cache->find_rows(m_path, reverse);
+        if (found.rows)
+            return found.rows;
+        before = found.seen;
+    }
+    RecordRows all;
+    try {
+        read(
+            reverse ? kSelectAllDesc : kSelectAll, {}, RowKeys::Position,
+            std::numeric_limits<std::size_t>::max(),
+            [&](RecordRows& rows) { all = std::move(rows); }, on_reading);
+    } catch (const DatabaseError& e) {
+        trace({kMsgSelectAll, e.what()});
+        return std::nullopt;
+    }
+    auto rows = std::make_shared<const RecordRows>(std::move(all));
+    if (m_cache)
+        m_cache->keep(m_path, before, rows, reverse);
+    return rows;
+}
+
+std::shared_ptr<const RecordRows> Database::kept_rows(bool reverse) {
+    if (!m_db || !m_cache)
+        return nullptr;
+    return m_cache->find_rows(m_path, reverse).rows;
 }
 
 std::optional<std::vector<std::string>> Database::first_record_fields() {
@@ -350,7 +407,7 @@ std::optional<std::vector<std::string>> Database::first_record_fields() {
         run(kSelectFirst, {},
             [&](sqlite3_stmt*, const std::vector<std::string>& columns) { fields = columns; });
     } catch (const DatabaseError& e) {
-        trace({"Something went wrong getting all employees from database", e.what()});
+        trace({kMsgSelectAll, e.what()});
         return std::nullopt;
     }
     return fields;
@@ -402,11 +459,34 @@ Outcome Database::update(const EmployeeRecord& record) {
     return outcome;
 }
 
+Database::Statement Database::lock_for_own_delete(std::int64_t changes_before) {
+    // Rows changed by triggers or cascades beside the deleted ones are not told apart.
+    if (!m_cache || sqlite3_total_changes64(m_db) - changes_before != sqlite3_changes64(m_db) ||
+        !m_cache->holds_store(m_path))
+        return nullptr;
+    sqlite3_stmt* raw = nullptr;
+    Statement hold;
+    if (sqlite3_prepare_v2(m_db, kHoldLock.data(), static_cast<int>(kHoldLock.size()), &raw,
+                           nullptr) == SQLITE_OK)
+        hold.reset(raw);
+    if (hold && sqlite3_step(raw) != SQLITE_ROW)
+        hold.reset();
+    return hold;
+}
+
 Outcome Database::delete_entry(std::int64_t id) {
     Outcome outcome = Outcome::Done;
     try {
+        const std::int64_t changes_before = m_db ? sqlite3_total_changes64(m_db) : 0;
         execute(kDelete, {id});
+        const std::int64_t deleted = sqlite3_changes64(m_db);
+        Statement hold = lock_for_own_delete(changes_before);
         commit();
+        if (m_cache && hold)
+            m_cache->own_delete_committed(m_path, id, deleted);
+        else if (m_cache)
+            m_cache->forget();
+        hold.reset();
         trace({"Successfully removed entry"});
     } catch (const DatabaseError& e) {
         trace({"Database error deleting data", e.what()});

@@ -102,17 +102,54 @@ std::optional<std::string> refusal(const std::string& path, const struct stat& s
     return std::nullopt;
 }
 
-template <typename Encode>
-bool encode_and_write(const std::string& path, Encode encode_them, std::string* error) {
-    std::string bytes;
-    try {
-        bytes = encode_them();
-    } catch (const std::length_error& e) {
-        if (error)
-            *error = e.what();
-        return false;
+// A descriptor that takes the stream's bytes as they are made. The system is asked to start
+// putting them on disk every few megabytes, so that the final sync has little left to wait for.
+class FileSink {
+public:
+    explicit FileSink(int fd) : m_fd(fd) {}
+    // errno tells why the bytes could not be written.
+    struct Failed {};
+
+    void operator()(std::string_view bytes) {
+        if (!private_files::write_all(m_fd, bytes))
+            throw Failed{};
+        m_written += bytes.size();
+        constexpr std::size_t kWritebackTurn = 8 * 1024 * 1024;
+        if (m_written - m_synced >= kWritebackTurn) {
+            ::sync_file_range(m_fd, static_cast<off_t>(m_synced),
+                              static_cast<off_t>(m_written - m_synced), SYNC_FILE_RANGE_WRITE);
+            m_synced = m_written;
+        }
     }
-    return private_files::replace_content(path, bytes, error);
+
+private:
+    int m_fd;
+    std::size_t m_written = 0;
+    std::size_t m_synced = 0;
+};
+
+template <typename Encode>
+bool encode_and_write(const std::string& path, Encode encode_into, std::string* error) {
+    std::string too_long;
+    const bool written = private_files::replace_file(
+        path,
+        [&](int fd) {
+            FileSink file(fd);
+            try {
+                encode_into(ByteSink(std::ref(file)));
+            } catch (const FileSink::Failed&) {
+                return false;
+            } catch (const std::length_error& e) {
+                too_long = e.what();
+                errno = EFBIG;
+                return false;
+            }
+            return true;
+        },
+        error);
+    if (!written && !too_long.empty() && error)
+        *error = too_long;
+    return written;
 }
 
 } // namespace
@@ -151,18 +188,18 @@ DecodeResult read_file(const std::string& path) {
 
 bool write_file(const std::string& path, const RecordSet& records, std::string* error) {
     return encode_and_write(
-        path, [&records] { return encode(records); }, error);
+        path, [&records](const ByteSink& sink) { encode_to(records, sink); }, error);
 }
 
 bool write_rows(const std::string& path, const RecordRows& rows, std::string* error) {
     return encode_and_write(
-        path, [&rows] { return encode_rows(rows); }, error);
+        path, [&rows](const ByteSink& sink) { encode_rows_to(rows, sink); }, error);
 }
 
 bool write_rows(const std::string& path, const RecordRows& rows, std::span<const std::size_t> which,
                 std::string* error) {
     return encode_and_write(
-        path, [&] { return encode_rows(rows, which); }, error);
+        path, [&](const ByteSink& sink) { encode_rows_to(rows, which, sink); }, error);
 }
 
 } // namespace qm::record_file

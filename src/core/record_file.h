@@ -6,6 +6,7 @@
 #include "core/record_rows.h"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -78,6 +79,14 @@ std::string encode_rows(const RecordRows& rows);
 // Only the given rows, in the order given.
 std::string encode_rows(const RecordRows& rows, std::span<const std::size_t> which);
 
+// The same bytes handed to a sink in turns as they are made, so that the stream is never held
+// whole; an exception from the sink ends the encoding.
+using ByteSink = std::function<void(std::string_view)>;
+void encode_to(const RecordSet& records, const ByteSink& sink);
+void encode_rows_to(const RecordRows& rows, const ByteSink& sink);
+void encode_rows_to(const RecordRows& rows, std::span<const std::size_t> which,
+                    const ByteSink& sink);
+
 // The records of the first complete stream in the bytes, or why they are unreadable.
 RowsResult decode_rows(std::string_view bytes);
 DecodeResult decode(std::string_view bytes);
@@ -89,8 +98,9 @@ RowsResult read_rows(const std::string& path);
 DecodeResult read_file(const std::string& path);
 
 // Replaces the file's content with the encoded records. The bytes go to a new file in the same
-// folder, which takes the file's place only once all of them are on disk, so a failure leaves
-// an earlier file as it was and no new file behind; error is then filled when given.
+// folder as they are encoded, and that file takes the file's place only once all of them are
+// on disk, so a failure leaves an earlier file as it was and no new file behind; error is then
+// filled when given.
 bool write_file(const std::string& path, const RecordSet& records, std::string* error);
 bool write_rows(const std::string& path, const RecordRows& rows, std::string* error);
 // Only the given rows, in the order given.

@@ -21,6 +21,9 @@ constexpr std::size_t kSmallestHeadedFrame = 4;
 constexpr std::uint32_t kNoIndex = std::numeric_limits<std::uint32_t>::max();
 // How far the output's size runs ahead of what is written.
 constexpr std::size_t kOutputStep = 64 * 1024;
+// A writer with a sink hands its bytes over once it holds this many; what it keeps is at most
+// this, one frame and one long text.
+constexpr std::size_t kSinkTurn = 1024 * 1024;
 
 // Rows share their field names, so the same name is mostly the same bytes.
 bool same_name(std::string_view a, std::string_view b) {
@@ -108,11 +111,12 @@ template <typename Source> std::size_t size_hint(const Source& source) {
     return total + total / kFrameTarget * kFrameHeaderSize + kFrameHeaderSize;
 }
 
-// Writes one stream: the opcodes, the memo numbering and the framing.
+// Writes one stream: the opcodes, the memo numbering and the framing. With a sink, the bytes
+// before the frame being written are handed over as they grow, and nothing is given back.
 class Writer {
 public:
-    explicit Writer(std::size_t hint) {
-        m_out.reserve(hint);
+    explicit Writer(std::size_t hint, const ByteSink* sink = nullptr) : m_sink(sink) {
+        m_out.reserve(sink ? kSinkTurn + kOutputStep : hint);
         m_small_texts.fill(kNoIndex);
     }
 
@@ -128,6 +132,10 @@ public:
         });
         put(kEnd);
         close_frame();
+        if (m_sink) {
+            hand_over();
+            return {};
+        }
         m_out.resize(m_used);
         return std::move(m_out);
     }
@@ -156,7 +164,16 @@ private:
         put_bytes(std::string_view(buf, bytes));
     }
 
+    // Every byte written so far to the sink; no frame is open, so none of them changes again.
+    void hand_over() {
+        if (m_used > 0)
+            (*m_sink)(std::string_view(m_out.data(), m_used));
+        m_used = 0;
+    }
+
     void open_frame() {
+        if (m_sink && m_used >= kSinkTurn)
+            hand_over();
         put(kFrameHeader);
         std::memset(room(8), 0, 8);
         m_frame_start = m_used;
@@ -329,6 +346,7 @@ private:
         }
     }
 
+    const ByteSink* m_sink;
     std::string m_out;
     std::size_t m_used = 0;
     std::size_t m_frame_start = 0;
@@ -343,6 +361,10 @@ template <typename Source> std::string encode_source(const Source& source) {
     return Writer(size_hint(source)).write(source);
 }
 
+template <typename Source> void encode_source_to(const Source& source, const ByteSink& sink) {
+    Writer(0, &sink).write(source);
+}
+
 } // namespace
 
 std::string encode(const RecordSet& records) {
@@ -355,6 +377,19 @@ std::string encode_rows(const RecordRows& rows) {
 
 std::string encode_rows(const RecordRows& rows, std::span<const std::size_t> which) {
     return encode_source(RowsSource(rows, which, false));
+}
+
+void encode_to(const RecordSet& records, const ByteSink& sink) {
+    encode_source_to(SetSource(records), sink);
+}
+
+void encode_rows_to(const RecordRows& rows, const ByteSink& sink) {
+    encode_source_to(RowsSource(rows, {}, true), sink);
+}
+
+void encode_rows_to(const RecordRows& rows, std::span<const std::size_t> which,
+                    const ByteSink& sink) {
+    encode_source_to(RowsSource(rows, which, false), sink);
 }
 
 } // namespace qm::record_file

@@ -44,39 +44,54 @@ std::size_t heap_bytes(const RecordRows::FieldList& names) {
 
 } // namespace
 
+RecordRows::Values& RecordRows::own_values() {
+    if (!m_values) {
+        m_values = std::make_shared<Values>();
+    } else if (m_values.use_count() > 1) {
+        // The limit stays with the arrays it was set on, so the copies are given it anew.
+        auto own = std::make_shared<Values>(*m_values);
+        own->arena.set_limit(m_values->arena.limit());
+        own->cells.set_limit(m_values->cells.limit());
+        m_values = std::move(own);
+    }
+    return *m_values;
+}
+
 RecordRows::Cell RecordRows::store_long_text(std::string_view text) {
-    const std::uint64_t place = m_arena.size();
+    PodArray<char>& arena = values().arena;
+    const std::uint64_t place = arena.size();
     const std::uint64_t length = text.size();
-    m_arena.append(reinterpret_cast<const char*>(&length), sizeof length);
-    m_arena.append(text.data(), text.size());
+    arena.append(reinterpret_cast<const char*>(&length), sizeof length);
+    arena.append(text.data(), text.size());
     return Cell::from_bits((place << Cell::kTagBits) | Cell::kLongText);
 }
 
 RecordRows::Cell RecordRows::store_integer(std::int64_t value) {
     if (Cell::fits(value))
         return Cell::small_int(value);
-    const std::uint64_t place = m_arena.size();
-    m_arena.append(reinterpret_cast<const char*>(&value), sizeof value);
+    PodArray<char>& arena = values().arena;
+    const std::uint64_t place = arena.size();
+    arena.append(reinterpret_cast<const char*>(&value), sizeof value);
     return Cell::from_bits((place << Cell::kTagBits) | Cell::kLargeInt);
 }
 
 std::string_view RecordRows::text(Cell cell) const {
     if (cell.tag() == Cell::kShortText)
-        return {m_arena.data() + cell.short_place(), cell.short_length()};
-    const char* at = m_arena.data() + cell.place();
+        return {m_values->arena.data() + cell.short_place(), cell.short_length()};
+    const char* at = m_values->arena.data() + cell.place();
     return {at + sizeof(std::uint64_t), static_cast<std::size_t>(read_u64(at))};
 }
 
 std::size_t RecordRows::text_size(Cell cell) const {
     if (cell.tag() == Cell::kShortText)
         return cell.short_length();
-    return static_cast<std::size_t>(read_u64(m_arena.data() + cell.place()));
+    return static_cast<std::size_t>(read_u64(m_values->arena.data() + cell.place()));
 }
 
 std::int64_t RecordRows::integer(Cell cell) const {
     if (cell.tag() == Cell::kSmallInt)
         return cell.small_int();
-    return static_cast<std::int64_t>(read_u64(m_arena.data() + cell.place()));
+    return static_cast<std::int64_t>(read_u64(m_values->arena.data() + cell.place()));
 }
 
 ValueView RecordRows::view(Cell cell) const {
@@ -93,16 +108,18 @@ ValueView RecordRows::view(Cell cell) const {
 }
 
 std::size_t RecordRows::add_cells(std::size_t count) {
-    const std::size_t first = m_cells.size();
-    Cell* cells = m_cells.extend(count);
+    PodArray<Cell>& all = values().cells;
+    const std::size_t first = all.size();
+    Cell* cells = all.extend(count);
     for (std::size_t i = 0; i < count; ++i)
         cells[i] = Cell{};
     return first;
 }
 
 void RecordRows::add_row_over(std::int64_t key, std::uint32_t list, std::size_t first_cell) {
-    if (list >= m_field_lists.size() || first_cell > m_cells.size() ||
-        m_field_lists[list].size() > m_cells.size() - first_cell)
+    const std::size_t cells = cell_count();
+    if (list >= m_field_lists.size() || first_cell > cells ||
+        m_field_lists[list].size() > cells - first_cell)
         throw std::out_of_range("a row over cells that are not there");
     if (!m_keys.empty() && key <= m_keys.back())
         m_keys_ascending = false;
@@ -118,16 +135,19 @@ void RecordRows::reserve_rows(std::size_t rows) {
 }
 
 void RecordRows::shrink_to_fit() {
-    m_arena.shrink_to_fit();
-    m_cells.shrink_to_fit();
+    if (m_values && m_values.use_count() == 1) {
+        m_values->arena.shrink_to_fit();
+        m_values->cells.shrink_to_fit();
+    }
     m_keys.shrink_to_fit();
     m_first_cells.shrink_to_fit();
     m_row_lists.shrink_to_fit();
 }
 
 void RecordRows::set_growth_limit(GrowthLimit* limit) {
-    m_arena.set_limit(limit);
-    m_cells.set_limit(limit);
+    Values& own = values();
+    own.arena.set_limit(limit);
+    own.cells.set_limit(limit);
     m_keys.set_limit(limit);
     m_first_cells.set_limit(limit);
     m_row_lists.set_limit(limit);
@@ -174,7 +194,7 @@ void RecordRows::add_row(std::int64_t key, std::uint32_t list, std::span<const V
             cell = store_integer(*n);
         else if (const auto* s = std::get_if<std::string_view>(&values[i]))
             cell = store_text(*s);
-        m_cells[first + i] = cell;
+        this->cell(first + i) = cell;
     }
     add_row_over(key, list, first);
 }
@@ -218,9 +238,9 @@ void RecordRows::append_row(const RecordRows& from, std::size_t row, std::int64_
     for (std::size_t i = 0; i < names.size(); ++i) {
         const Cell cell = from.cell_of(row, i);
         if (cell.is_text())
-            m_cells[first + i] = store_text(from.text(cell));
+            this->cell(first + i) = store_text(from.text(cell));
         else if (cell.is_integer())
-            m_cells[first + i] = store_integer(from.integer(cell));
+            this->cell(first + i) = store_integer(from.integer(cell));
     }
     add_row_over(key, list, first);
 }
@@ -234,8 +254,9 @@ RecordRows RecordRows::from_record_set(const RecordSet& records) {
 }
 
 void RecordRows::clear() {
-    m_arena.clear();
-    m_cells.clear();
+    Values& own = values();
+    own.arena.clear();
+    own.cells.clear();
     m_keys.clear();
     m_first_cells.clear();
     m_row_lists.clear();
@@ -245,6 +266,43 @@ void RecordRows::clear() {
     m_list_bytes = 0;
     m_last_list = 0;
     m_keys_ascending = true;
+}
+
+template <typename RowAt> RecordRows RecordRows::reindexed(std::size_t count, RowAt row_at) const {
+    RecordRows out;
+    out.m_values = m_values;
+    out.m_field_lists = m_field_lists;
+    out.m_lists_by_hash = m_lists_by_hash;
+    out.m_earlier_list = m_earlier_list;
+    out.m_list_bytes = m_list_bytes;
+    out.m_last_list = m_last_list;
+    out.reserve_rows(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t row = row_at(i);
+        out.m_keys.push_back(static_cast<std::int64_t>(i));
+        out.m_first_cells.push_back(m_first_cells[row]);
+        out.m_row_lists.push_back(m_row_lists[row]);
+    }
+    return out;
+}
+
+RecordRows RecordRows::reversed_by_position() const {
+    const std::size_t n = size();
+    return reindexed(n, [n](std::size_t i) { return n - 1 - i; });
+}
+
+RecordRows RecordRows::without_rows(std::span<const std::size_t> left_out) const {
+    std::vector<std::size_t> kept;
+    kept.reserve(size());
+    std::size_t next = 0;
+    for (std::size_t row = 0; row < size(); ++row) {
+        if (next < left_out.size() && left_out[next] == row) {
+            ++next;
+            continue;
+        }
+        kept.push_back(row);
+    }
+    return reindexed(kept.size(), [&kept](std::size_t i) { return kept[i]; });
 }
 
 std::size_t RecordRows::find_field(std::size_t row, std::string_view name) const {
@@ -280,7 +338,7 @@ RecordSet RecordRows::to_record_set() const {
 }
 
 std::size_t RecordRows::memory_bytes() const {
-    return m_arena.size() + m_cells.size() * sizeof(Cell) +
+    return arena_size() + cell_count() * sizeof(Cell) +
            m_keys.size() * (sizeof(std::int64_t) + sizeof(std::uint64_t) + sizeof(std::uint32_t)) +
            m_field_lists.capacity() * sizeof(FieldList) +
            m_earlier_list.size() * sizeof(std::uint32_t) + m_lists_by_hash.bytes() + m_list_bytes;

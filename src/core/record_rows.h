@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,6 +31,10 @@ ValueView view_of(const Value& value);
 // Rows whose field names are the same in the same order share one field list, so records that
 // name other fields, or name them in another order, fit beside the store's nine columns.
 // An EmployeeRecord is made only when one record is asked for.
+//
+// The texts and cells may be shared with tables made from this one by putting its rows in
+// another order or leaving some out (a copy shares them too); a table that is about to add or
+// change values while it shares them first takes a copy of its own.
 //
 // Keys are expected to be distinct, as a RecordSet's are; nothing checks it.
 class RecordRows {
@@ -109,7 +114,7 @@ public:
     std::size_t find_field(std::size_t row, std::string_view name) const;
 
     Cell cell_of(std::size_t row, std::size_t field) const {
-        return m_cells[m_first_cells[row] + field];
+        return m_values->cells[m_first_cells[row] + field];
     }
     ValueView value(std::size_t row, std::size_t field) const { return view(cell_of(row, field)); }
     // One row as a record, fields in the row's order.
@@ -127,13 +132,24 @@ public:
     // Removes every row and value; the arrays keep their room.
     void clear();
 
+    // The same rows in the other order, keyed 0, 1, 2, ...; their values are shared.
+    RecordRows reversed_by_position() const;
+    // The rows but those given (in ascending order), keyed 0, 1, 2, ...; their values are shared.
+    RecordRows without_rows(std::span<const std::size_t> left_out) const;
+    // Whether the two tables share their values, so that keeping both costs only their rows.
+    bool shares_values_with(const RecordRows& other) const { return m_values == other.m_values; }
+    // Where the row's first cell stands among the cells; rows of tables that share their values
+    // stand for the same record when this is the same.
+    std::size_t first_cell_of(std::size_t row) const { return m_first_cells[row]; }
+
     // Cells, for a reader that assembles rows itself (the record-file reader): values are
     // stored first, then rows are laid over them, and several rows may share the same cells.
     Cell store_text(std::string_view text) {
-        const std::uint64_t place = m_arena.size();
+        PodArray<char>& arena = values().arena;
+        const std::uint64_t place = arena.size();
         if (text.size() > Cell::kLengthMask || place >= Cell::kShortPlaceLimit)
             return store_long_text(text);
-        m_arena.append(text.data(), text.size());
+        arena.append(text.data(), text.size());
         return Cell::from_bits((place << Cell::kPlaceShift) |
                                (static_cast<std::uint64_t>(text.size()) << Cell::kTagBits) |
                                Cell::kShortText);
@@ -145,10 +161,12 @@ public:
     std::int64_t integer(Cell cell) const;
     // `count` more cells, empty; gives the index of the first.
     std::size_t add_cells(std::size_t count);
-    Cell& cell(std::size_t index) { return m_cells[index]; }
-    Cell cell(std::size_t index) const { return m_cells[index]; }
-    std::size_t cell_count() const { return m_cells.size(); }
-    std::size_t arena_size() const { return m_arena.size(); }
+    Cell& cell(std::size_t index) { return values().cells[index]; }
+    Cell cell(std::size_t index) const { return m_values->cells[index]; }
+    std::size_t cell_count() const { return m_values ? m_values->cells.size() : 0; }
+    std::size_t arena_size() const { return m_values ? m_values->arena.size() : 0; }
+    // The texts back to back, as the cells place them.
+    const char* arena_data() const { return m_values ? m_values->arena.data() : nullptr; }
     // A row whose values are the cells from `first_cell` on, one per field of the list.
     void add_row_over(std::int64_t key, std::uint32_t list, std::size_t first_cell);
     void reserve_rows(std::size_t rows);
@@ -167,13 +185,27 @@ public:
     friend bool operator==(const RecordRows& a, const RecordRows& b);
 
 private:
+    // What the rows' values take: the texts back to back, and the cells.
+    struct Values {
+        PodArray<char> arena;
+        PodArray<Cell> cells;
+    };
+    // The values for adding or changing: a table's own, taken apart first when shared.
+    Values& values() {
+        if (m_values && m_values.use_count() == 1) [[likely]]
+            return *m_values;
+        return own_values();
+    }
+    Values& own_values();
+    template <typename RowAt> RecordRows reindexed(std::size_t count, RowAt row_at) const;
+
     Cell store_long_text(std::string_view text);
     static std::uint64_t field_list_hash(const FieldList& names);
     // The list of these names, tried first against the list used last.
     template <typename NameAt> std::uint32_t list_of(std::size_t count, NameAt name_at);
 
-    PodArray<char> m_arena;
-    PodArray<Cell> m_cells;
+    // Never null, except in a table moved from until it adds values again.
+    std::shared_ptr<Values> m_values = std::make_shared<Values>();
     PodArray<std::int64_t> m_keys;
     PodArray<std::uint64_t> m_first_cells;
     PodArray<std::uint32_t> m_row_lists;

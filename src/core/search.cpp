@@ -1,6 +1,10 @@
 #include "core/search.h"
 
+#include "core/utf8.h"
+
 #include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
 #include <array>
@@ -22,38 +26,6 @@ std::string_view text_of(const ValueView& value, Digits& digits) {
         return {digits.data(), static_cast<std::size_t>(end - digits.data())};
     }
     return {};
-}
-
-// Where the store puts a field, or past the last column.
-constexpr std::size_t column_of(std::string_view field) {
-    for (std::size_t i = 0; i < kColumns.size(); ++i)
-        if (kColumns[i] == field)
-            return i;
-    return kColumns.size();
-}
-
-// The index of the named field among `names`, looked for first where the store puts it.
-std::size_t position_of(std::string_view field, const std::vector<std::string>& names) {
-    const std::size_t expected = column_of(field);
-    if (expected < names.size() && names[expected] == field)
-        return expected;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i] == field)
-            return i;
-    return RecordRows::npos;
-}
-
-bool is_ascii(std::string_view text) {
-    std::size_t i = 0;
-    std::uint64_t bits = 0;
-    for (; text.size() - i >= 8; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
-        bits |= word;
-    }
-    for (; i < text.size(); ++i)
-        bits |= static_cast<unsigned char>(text[i]);
-    return (bits & 0x8080808080808080ULL) == 0;
 }
 
 unsigned char ascii_lower(unsigned char c) {
@@ -84,7 +56,116 @@ bool ascii_contains(std::string_view haystack, std::string_view needle) {
     return false;
 }
 
+// ASCII text lowered, eight bytes at a time: a byte from 'A' to 'Z' gains 0x20.
+void append_ascii_lowered(std::string_view ascii, std::string& out) {
+    const std::size_t at = out.size();
+    out.append(ascii);
+    char* p = out.data() + at;
+    std::size_t i = 0;
+    for (; ascii.size() - i >= 8; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        const std::uint64_t upper = (word + 0x3F3F3F3F3F3F3F3FULL) &
+                                    ~(word + 0x2525252525252525ULL) & 0x8080808080808080ULL;
+        word |= upper >> 2;
+        std::memcpy(p + i, &word, 8);
+    }
+    for (; i < ascii.size(); ++i)
+        p[i] = static_cast<char>(ascii_lower(static_cast<unsigned char>(p[i])));
+}
+
 } // namespace
+
+std::size_t column_of(std::string_view field) {
+    for (std::size_t i = 0; i < kColumns.size(); ++i)
+        if (kColumns[i] == field)
+            return i;
+    return kColumns.size();
+}
+
+std::size_t position_of(std::string_view field, const std::vector<std::string>& names) {
+    const std::size_t expected = column_of(field);
+    if (expected < names.size() && names[expected] == field)
+        return expected;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == field)
+            return i;
+    return RecordRows::npos;
+}
+
+void SearchFolder::fold_into(std::int32_t code_point, std::string& out) {
+    UChar lower[U16_MAX_LENGTH];
+    std::int32_t length = 0;
+    U16_APPEND_UNSAFE(lower, length, u_tolower(code_point));
+    // Full case folding gives at most three characters for one.
+    UChar folded[3 * U16_MAX_LENGTH];
+    UErrorCode status = U_ZERO_ERROR;
+    const std::int32_t units =
+        u_strFoldCase(folded, 3 * U16_MAX_LENGTH, lower, length, U_FOLD_CASE_DEFAULT, &status);
+    const UChar* from = U_SUCCESS(status) ? folded : lower;
+    const std::int32_t count = U_SUCCESS(status) ? units : length;
+    for (std::int32_t i = 0; i < count;) {
+        UChar32 c = 0;
+        U16_NEXT_UNSAFE(from, i, c);
+        char encoded[U8_MAX_LENGTH];
+        std::int32_t n = 0;
+        U8_APPEND_UNSAFE(encoded, n, c);
+        out.append(encoded, static_cast<std::size_t>(n));
+    }
+}
+
+void SearchFolder::append_known(std::int32_t code_point, std::string& out) {
+    if (m_known.empty())
+        m_known.resize(0x10000);
+    Folded& known = m_known[static_cast<std::size_t>(code_point)];
+    if (known.size == kUnknown) {
+        std::string folded;
+        fold_into(code_point, folded);
+        known.size = static_cast<std::uint8_t>(folded.size());
+        std::memcpy(known.bytes, folded.data(), folded.size());
+    }
+    out.append(known.bytes, known.size);
+}
+
+bool SearchFolder::append(std::string_view text, std::string& out) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const std::size_t length = text.size();
+    bool kept_broken = false;
+    std::size_t i = 0;
+    while (i < length) {
+        if (bytes[i] < 0x80) {
+            std::size_t end = i + 1;
+            while (end < length && bytes[end] < 0x80)
+                ++end;
+            append_ascii_lowered(text.substr(i, end - i), out);
+            i = end;
+            continue;
+        }
+        // Two bytes hold most letters outside ASCII; the rest are decoded as ICU reads them.
+        Utf8Step step;
+        if (bytes[i] >= 0xC2 && bytes[i] <= 0xDF && i + 1 < length && (bytes[i + 1] & 0xC0) == 0x80)
+            step = {((bytes[i] & 0x1F) << 6) | (bytes[i + 1] & 0x3F), 2};
+        else
+            step = utf8_step(text, i);
+        if (step.code_point < 0) {
+            out.append(text.substr(i, step.length));
+            kept_broken = true;
+        } else if (step.code_point > 0xFFFF) {
+            fold_into(step.code_point, out);
+        } else {
+            append_known(step.code_point, out);
+        }
+        i += step.length;
+    }
+    return kept_broken;
+}
+
+std::string fold_for_search(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    SearchFolder().append(text, out);
+    return out;
+}
 
 void append_lower(std::string_view text, std::string& out) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
@@ -129,7 +210,7 @@ std::size_t character_count(std::string_view text) {
 }
 
 SearchMatcher::SearchMatcher(std::optional<std::string_view> field, std::string_view text)
-    : m_text(text), m_needle(to_lower(text)), m_needle_ascii(is_ascii(m_needle)) {
+    : m_text(text), m_needle(fold_for_search(text)), m_needle_ascii(is_ascii(m_needle)) {
     const bool long_enough = character_count(text) >= 2;
     if (field) {
         m_field = std::string(*field);
@@ -140,13 +221,13 @@ SearchMatcher::SearchMatcher(std::optional<std::string_view> field, std::string_
     }
 }
 
-bool SearchMatcher::contains_lowered(std::string_view text) {
-    // Lower-casing maps ASCII to ASCII, so ASCII text holds no needle with other bytes.
+bool SearchMatcher::contains_folded(std::string_view text) {
+    // Folding maps ASCII to ASCII, so ASCII text holds no needle with other bytes.
     if (is_ascii(text))
         return m_needle_ascii && ascii_contains(text, m_needle);
-    m_lowered.clear();
-    append_lower(text, m_lowered);
-    return m_lowered.find(m_needle) != std::string::npos;
+    m_folded.clear();
+    m_folder.append(text, m_folded);
+    return m_folded.find(m_needle) != std::string::npos;
 }
 
 std::vector<std::size_t> SearchMatcher::map_columns(const std::vector<std::string>& names) const {
@@ -169,10 +250,10 @@ bool SearchMatcher::matches_texts(Text text_at, const std::vector<std::size_t>& 
         const std::string_view text = text_at(columns[0]);
         if (m_by_id)
             return text.find(m_text) != std::string_view::npos;
-        return contains_lowered(text);
+        return contains_folded(text);
     }
     for (std::size_t column : columns)
-        if (column != RecordRows::npos && contains_lowered(text_at(column)))
+        if (column != RecordRows::npos && contains_folded(text_at(column)))
             return true;
     return false;
 }

@@ -16,6 +16,9 @@ struct Utf8Step {
 };
 Utf8Step utf8_step(std::string_view text, std::size_t at);
 
+// Whether the text is all ASCII, looked at eight bytes at a time.
+bool is_ascii(std::string_view text);
+
 // Whether the text is well-formed UTF-8 (no stray byte, overlong form, surrogate or code point
 // beyond U+10FFFF).
 bool is_valid_utf8(std::string_view text);

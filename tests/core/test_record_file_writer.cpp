@@ -447,6 +447,44 @@ private slots:
         }));
     }
 
+    // Encoded into a sink, the stream is the same bytes, handed over in turns of about a
+    // megabyte (one long text may make a turn longer); so is a file written from rows.
+    void a_stream_in_turns_is_the_stream_whole() {
+        RecordSet records = test::realistic_rows(40000, 7);
+        EmployeeRecord long_texts = first_row();
+        long_texts.set("skills", std::string(3 << 20, 's'));
+        long_texts.set("home_address", std::string(70000, 'h'));
+        records.set(-1, long_texts);
+        const RecordRows rows = RecordRows::from_record_set(records);
+        const std::vector<std::size_t> some = {40000, 3, 17, 39999, 0};
+        std::vector<std::size_t> turns;
+        std::string streamed;
+        const record_file::ByteSink sink = [&](std::string_view bytes) {
+            turns.push_back(bytes.size());
+            streamed.append(bytes);
+        };
+        record_file::encode_to(records, sink);
+        QCOMPARE(streamed, record_file::encode(records));
+        QVERIFY(turns.size() > 3);
+        for (std::size_t turn : turns)
+            QVERIFY(turn <= (1 << 20) + 2 * record_file::kFrameTarget + (3 << 20));
+        streamed.clear();
+        record_file::encode_rows_to(rows, sink);
+        QCOMPARE(streamed, record_file::encode_rows(rows));
+        streamed.clear();
+        record_file::encode_rows_to(rows, some, sink);
+        QCOMPARE(streamed, record_file::encode_rows(rows, some));
+
+        QTemporaryDir dir;
+        const std::string path = dir.filePath("rows.dat").toStdString();
+        QVERIFY(record_file::write_rows(path, rows, nullptr));
+        QCOMPARE(folder_content(dir.path()).value("rows.dat").toStdString(),
+                 record_file::encode_rows(rows));
+        QVERIFY(record_file::write_rows(path, rows, some, nullptr));
+        QCOMPARE(folder_content(dir.path()).value("rows.dat").toStdString(),
+                 record_file::encode_rows(rows, some));
+    }
+
     void write_file_replaces_the_content() {
         QTemporaryDir dir;
         const std::string path = dir.filePath("rows.dat").toStdString();

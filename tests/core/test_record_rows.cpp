@@ -180,6 +180,49 @@ private slots:
         QCOMPARE(RowSubset::all_of(rows).to_record_set(), records);
     }
 
+    // Tables made by reordering a table's rows, or leaving some out, share its values and are
+    // keyed by position; a table that adds values while it shares them takes its own first, so
+    // that the others keep theirs.
+    void reordered_rows_share_their_values_data() { rows_copied_between_tables_data(); }
+    void reordered_rows_share_their_values() {
+        QFETCH(RecordSet, records);
+        const RecordRows rows = RecordRows::from_record_set(records);
+        auto by_position = [&](std::vector<std::size_t> order) {
+            RecordSet expected;
+            for (std::size_t i = 0; i < order.size(); ++i)
+                expected.set(std::int64_t(i), records.at_index(order[i]).second);
+            return expected;
+        };
+        const std::size_t n = rows.size();
+        std::vector<std::size_t> backwards(n);
+        for (std::size_t i = 0; i < n; ++i)
+            backwards[i] = n - 1 - i;
+        const RecordRows reversed = rows.reversed_by_position();
+        QVERIFY(reversed.shares_values_with(rows));
+        QCOMPARE(reversed.to_record_set(), by_position(backwards));
+        const std::vector<std::size_t> left_out = {0, 2, n - 1};
+        const RecordRows fewer = reversed.without_rows(left_out);
+        QVERIFY(fewer.shares_values_with(rows));
+        std::vector<std::size_t> kept;
+        for (std::size_t i = 0; i < n; ++i)
+            if (std::find(left_out.begin(), left_out.end(), i) == left_out.end())
+                kept.push_back(backwards[i]);
+        QCOMPARE(fewer.to_record_set(), by_position(kept));
+
+        RecordRows added = fewer;
+        QVERIFY(added.shares_values_with(fewer));
+        added.add(99, {{"employee_name", std::string("added later")}});
+        QVERIFY(!added.shares_values_with(fewer));
+        QCOMPARE(fewer.to_record_set(), by_position(kept));
+        QCOMPARE(reversed.to_record_set(), by_position(backwards));
+        QCOMPARE(added.record(added.size() - 1),
+                 (EmployeeRecord{{"employee_name", std::string("added later")}}));
+        RecordRows cleared = reversed;
+        cleared.clear();
+        QVERIFY(cleared.empty());
+        QCOMPARE(reversed.to_record_set(), by_position(backwards));
+    }
+
     // Rows that differ in one value, in a value's kind, or in a field's name or place.
     void rows_that_differ_are_told_apart_data() {
         QTest::addColumn<EmployeeRecord>("other");

@@ -4,11 +4,14 @@
 #include "core/console.h"
 #include "core/database.h"
 #include "core/search.h"
+#include "core/search_index.h"
+#include "core/store_cache.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
+#include <random>
 
 using namespace qm;
 
@@ -44,6 +47,10 @@ RecordSet rows() {
                  "ate \xC4\xB0stanbul",
                  "Porter\n", "lifting\n"),
         employee(80, "Kim", "Porter\n", "Kitchen\n"),
+        // Greek with its final sigma, in both cases, and a sharp s.
+        employee(90, "Οδυσσέας", "Ταχυδρόμος\n", "οδος\n"),
+        employee(91, "ΟΔΟΣ ΕΡΜΟΥ", "Φύλακας\n", "\n"),
+        employee(92, "Jürgen Weiß", "Fahrer\n", "Kochen\n"),
     };
     std::int64_t position = 0;
     for (const auto& record : list)
@@ -53,28 +60,52 @@ RecordSet rows() {
 
 using Positions = std::vector<std::int64_t>;
 
-// The rows of rows() in a store of their own, read in identifier order: the positions whose
-// rows the matcher takes, as positions of rows().
-Positions store_search(const std::string& path, std::optional<std::string_view> field,
-                       const std::string& text) {
-    const RecordSet records = rows();
+// Stores the records in a store of their own.
+void store_all(const std::string& path, const RecordSet& records) {
     Database(path).execute(Database::kCreateTableSql);
-    {
-        TraceCapture quiet;
-        // Each insert closes its store object's connection.
-        for (const auto& [position, record] : records)
-            Database(path).insert(record);
-    }
-    Positions found;
+    TraceCapture quiet;
+    // Each insert closes its store object's connection.
+    for (const auto& [position, record] : records)
+        Database(path).insert(record);
+}
+
+// The rows of rows() in a store of their own, read in identifier order: the positions whose
+// rows the matcher takes, and those the index of the read finds, as positions of rows().
+std::pair<Positions, Positions> store_search(const std::string& path,
+                                             std::optional<std::string_view> field,
+                                             const std::string& text) {
+    const RecordSet records = rows();
+    store_all(path, records);
     const std::optional<RecordRows> stored = Database(path).select_all_rows(false);
     if (!stored)
-        return found;
-    for (std::size_t row : search(*stored, field, text))
-        for (const auto& [position, record] : records)
-            if (std::get<std::int64_t>(*record.find("employee_id")) == stored->key(row))
-                found.push_back(position);
-    std::sort(found.begin(), found.end());
-    return found;
+        return {};
+    auto as_positions = [&](const std::vector<std::size_t>& found) {
+        Positions positions;
+        for (std::size_t row : found)
+            for (const auto& [position, record] : records)
+                if (std::get<std::int64_t>(*record.find("employee_id")) == stored->key(row))
+                    positions.push_back(position);
+        std::sort(positions.begin(), positions.end());
+        return positions;
+    };
+    const std::unique_ptr<SearchIndex> index = SearchIndex::build(*stored);
+    if (!index)
+        return {};
+    return {as_positions(search(*stored, field, text)),
+            as_positions(index->find(*stored, field, text))};
+}
+
+// Texts made of what folds in uncommon ways: capitals and small letters, the Greek sigmas,
+// the sharp s, the Kelvin sign, the dotted and dotless i, accents, digits, and bytes that are
+// not UTF-8.
+std::string awkward_text(std::mt19937& random, std::size_t length) {
+    static const char* const pieces[] = {
+        "a", "A", "b", "K", "k", "s", "S", "i", "I", "1", "5", "-",    " ",    "\n",       "é",
+        "É", "Σ", "σ", "ς", "ß", "ẞ", "K", "İ", "ı", "ǅ", "ΐ", "\xff", "\xc3", "\xf5\x80", "ﬃ"};
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i)
+        text += pieces[random() % std::size(pieces)];
+    return text;
 }
 
 } // namespace
@@ -120,6 +151,12 @@ private slots:
         QTest::newRow("a needle whose capital lowers to ASCII, all fields")
             << all << "\u212Ait" << Positions{6, 8};
         QTest::newRow("ASCII capitals in the needle") << all << "KITCH" << Positions{6, 8};
+        QTest::newRow("a final sigma in capitals finds the small one")
+            << all << "ΟΔΟΣ" << Positions{9, 10};
+        QTest::newRow("a small final sigma finds the capital") << all << "οδος" << Positions{9, 10};
+        QTest::newRow("the small sigma within a word") << name << "ΟΔΥΣΣ" << Positions{9};
+        QTest::newRow("a sharp s finds its two letters") << name << "WEISS" << Positions{11};
+        QTest::newRow("two letters find a sharp s") << all << "eiß" << Positions{11};
     }
     void highlights() {
         QFETCH(std::optional<std::string>, field);
@@ -135,10 +172,76 @@ private slots:
             search(RecordRows::from_record_set(rows()), chosen, typed);
         QCOMPARE(Positions(indices.begin(), indices.end()), expected);
 
-        // And over the rows of a store read, mapped once for the read.
+        // And over the rows of a store read, mapped once for the read, and through its index.
         static int n = 0;
         const std::string path = m_dir.filePath(QStringLiteral("s%1.db").arg(++n)).toStdString();
-        QCOMPARE(store_search(path, chosen, typed), expected);
+        const auto [matched, indexed] = store_search(path, chosen, typed);
+        QCOMPARE(matched, expected);
+        QCOMPARE(indexed, expected);
+    }
+
+    // The index finds what the matcher finds, over many rows of awkward texts and many texts
+    // looked for, by every field and over all of them; and so does the cache's search over its
+    // kept rows in the other order and after a delete of its own.
+    void index_finds_what_the_matcher_finds() {
+        std::mt19937 random(20240611);
+        RecordSet records;
+        for (std::int64_t id = 1; id <= 300; ++id) {
+            EmployeeRecord record;
+            record.set("employee_id", id * 37);
+            for (std::size_t f = 1; f < kColumns.size(); ++f)
+                record.set(std::string(kColumns[f]),
+                           random() % 9 == 0 ? Value{}
+                                             : Value(awkward_text(random, random() % 12)));
+            // A text long enough to be kept in the arena's other form, and a long one.
+            if (id == 6)
+                record.set("skills", std::string((std::size_t{1} << 21) + 5, 'q'));
+            if (id == 7)
+                record.set("employee_name", std::string(70000, 'Q') + "Σ");
+            records.set(id, std::move(record));
+        }
+        const std::string path = m_dir.filePath(QStringLiteral("differential.db")).toStdString();
+        store_all(path, records);
+
+        StoreCache cache;
+        const auto kept = Database(path, &cache).select_all_kept(false);
+        QVERIFY(kept);
+        const std::unique_ptr<SearchIndex> index = SearchIndex::build(**kept);
+        QVERIFY(index);
+        std::vector<std::string> needles = {"qΣ", "QQ", "3", "37", "-", "ss", "SS", "ΣΣ", "\xff"};
+        for (int i = 0; i < 150; ++i) {
+            const auto& [key, record] = records.at_index(random() % records.size());
+            const Value& value = record.at_index(1 + random() % (kColumns.size() - 1)).second;
+            const std::string text = std::holds_alternative<std::string>(value)
+                                         ? std::get<std::string>(value)
+                                         : awkward_text(random, 3);
+            const std::size_t from = text.empty() ? 0 : random() % text.size();
+            needles.push_back(i % 3 == 0 ? awkward_text(random, 1 + random() % 3)
+                                         : text.substr(from, 1 + random() % 6));
+        }
+        std::vector<std::optional<std::string_view>> fields = {std::nullopt, "password"};
+        for (std::string_view field : kSearchableFields)
+            fields.push_back(field);
+        for (const std::string& needle : needles)
+            for (const auto& field : fields)
+                QVERIFY2(index->find(**kept, field, needle) == search(**kept, field, needle),
+                         qPrintable(QString::fromStdString(needle + " in " +
+                                                           std::string(field.value_or("all")))));
+
+        // The kept rows reversed, then one of them deleted by the program itself.
+        const auto reversed = Database(path, &cache).select_all_kept(true);
+        QVERIFY(reversed);
+        {
+            TraceCapture quiet;
+            QCOMPARE(Database(path, &cache).delete_entry(37 * 150), Outcome::Done);
+        }
+        const auto after = Database(path, &cache).select_all_kept(true);
+        QVERIFY(after && (*after)->shares_values_with(**kept));
+        for (const auto& rows : {*reversed, *after})
+            for (std::size_t i = 0; i < needles.size(); i += 4)
+                for (const auto& field : {fields[0], fields[3], fields[8]})
+                    QCOMPARE(cache.search(*rows, field, needles[i]),
+                             search(*rows, field, needles[i]));
     }
 
     // Compact rows whose records name other fields, or the same in another order.
@@ -164,13 +267,19 @@ private slots:
                  std::vector<std::size_t>{0});
     }
 
-    void lower_case_is_per_character_and_keeps_broken_bytes() {
+    void folding_is_full_and_lower_case_per_character() {
+        QCOMPARE(fold_for_search("ΟΔΟΣ Straße ǅ \u212A \u0130"), std::string("οδοσ strasse ǆ k i"));
         QCOMPARE(to_lower("ÀÉÎ ΣΑΣ ДОМ Ǆ"), std::string("àéî σασ дом ǆ"));
+        QCOMPARE(character_count("añ€𝄞"), std::size_t{4});
+    }
+
+    void folding_and_lower_case_keep_broken_bytes() {
         const std::string broken = "A\xff"
                                    "B\xc3";
-        QCOMPARE(to_lower(broken), std::string("a\xff"
-                                               "b\xc3"));
-        QCOMPARE(character_count("añ€𝄞"), std::size_t{4});
+        const std::string lowered = "a\xff"
+                                    "b\xc3";
+        QCOMPARE(fold_for_search(broken), lowered);
+        QCOMPARE(to_lower(broken), lowered);
     }
 };
 

@@ -252,35 +252,61 @@ QPushButton* QueryData::add_button(const QString& text, int column) {
     return button;
 }
 
-std::optional<RecordRows> QueryData::get_data_for_tree() {
+std::shared_ptr<const RecordRows> QueryData::get_data_for_tree() {
     auto store = open_store(context());
     if (!store)
-        return std::nullopt;
-    return store->select_all_rows(context().reverse, RowKeys::Position);
+        return nullptr;
+    if (std::shared_ptr<const RecordRows> kept = store->kept_rows(context().reverse))
+        return kept;
+    // Not kept: the table still shows the rows of its last refill, and both are held only now.
+    std::optional<RecordRows> rows = store->select_all_rows(context().reverse, RowKeys::Position);
+    return rows ? std::make_shared<const RecordRows>(std::move(*rows)) : nullptr;
 }
 
-bool QueryData::read_rows(const std::function<void(RecordRows&)>& visit) {
+bool QueryData::read_rows(const std::function<void(const RecordRows&)>& visit) {
     auto store = open_store(context());
     if (!store)
         return false;
-    return store->select_all_rows(context().reverse, RowKeys::Position, kReadTurnRows, visit);
+    if (std::shared_ptr<const RecordRows> kept = store->kept_rows(context().reverse)) {
+        visit(*kept);
+        return true;
+    }
+    return store->select_all_rows(context().reverse, RowKeys::Position, kReadTurnRows,
+                                  [&visit](RecordRows& turn) { visit(turn); });
 }
 
 void QueryData::update_tree(Refill kind) {
     const BusyCursor busy;
-    std::optional<RecordRows> rows = get_data_for_tree();
+    auto store = open_store(context());
+    if (!store)
+        return;
+    std::optional<std::shared_ptr<const RecordRows>> rows =
+        store->select_all_kept(context().reverse, [this] { let_go_of_rows(); });
     if (!rows)
         return;
-    const bool any = !rows->empty();
-    const std::shared_ptr<const RecordRows> shown = m_model->rows();
-    m_model->set_rows(std::make_shared<const RecordRows>(std::move(*rows)));
-    // What Export holds of the rows shown before stays, but not all of those rows with it.
-    if (m_export_rows && m_export_rows->table == shown)
-        m_export_rows = m_export_rows->own_copy();
+    const bool any = !(*rows)->empty();
+    m_model->set_rows(*rows);
+    keep_export_rows_apart(**rows);
     if (kind == Refill::Event)
         m_delete->hide();
     if (any)
         m_tree->set_column_widths();
+}
+
+void QueryData::let_go_of_rows() {
+    // Rows that Export picked from a table of the page's go to a table of their own.
+    if (m_export_rows && m_export_rows->rows)
+        m_export_rows = m_export_rows->own_copy();
+    m_model->clear_rows();
+}
+
+void QueryData::keep_export_rows_apart(const RecordRows& shown) {
+    if (!m_export_rows || !m_export_rows->rows || m_export_rows->table.get() == &shown)
+        return;
+    // Many rows of a table whose values the new rows share cost only that table's row list.
+    if (m_export_rows->size() > kReadTurnRows && m_export_rows->table->shares_values_with(shown))
+        return;
+    m_export_rows = m_export_rows->own_copy();
 }
 
 RecordSet QueryData::tree_select() {
@@ -292,7 +318,9 @@ RecordSet QueryData::tree_select() {
     std::optional<EmployeeRecord> found;
     // The row as the table shows it, or, when the store holds it otherwise, a copy of its own.
     std::optional<RecordRows> changed;
-    if (!read_rows([&](RecordRows& turn) {
+    if (!read_rows([&](const RecordRows& turn) {
+            if (turn.empty())
+                return;
             const auto first = static_cast<std::size_t>(turn.key(0));
             if (wanted < first || wanted - first >= turn.size())
                 return;
@@ -374,9 +402,15 @@ void QueryData::search() {
     // from the first one it holds otherwise, they are copied from the read instead.
     std::optional<RecordRows> changed;
     std::vector<std::vector<std::size_t>> columns;
-    if (!read_rows([&](RecordRows& turn) {
+    if (!read_rows([&](const RecordRows& turn) {
             if (!searching)
                 return;
+            // The store holds what the table shows: the rows found are the table's own.
+            if (&turn == shown.get()) {
+                *found = context().store_cache->search(
+                    turn, field ? std::optional<std::string_view>(*field) : std::nullopt, text);
+                return;
+            }
             columns.assign(turn.field_list_count(), {});
             for (std::uint32_t list = 0; list < turn.field_list_count(); ++list)
                 columns[list] = matcher.map_columns(turn.field_list(list));
@@ -446,10 +480,10 @@ void QueryData::export_pressed() {
     std::optional<RowSubset> rows = m_export_rows;
     if (!rows) {
         const BusyCursor busy;
-        std::optional<RecordRows> all = get_data_for_tree();
+        std::shared_ptr<const RecordRows> all = get_data_for_tree();
         if (!all)
             return;
-        rows = RowSubset::all_of(std::move(*all));
+        rows = RowSubset{std::move(all), nullptr};
     }
     m_choosing = true;
     const bool written = export_file(&window(), *context().dialogs, *rows);

@@ -45,11 +45,13 @@ public:
     enum class Refill { Plain, Event };
     void update_tree(Refill kind = Refill::Plain);
 
-    // All rows in the current order, keyed by position; nullopt when the store failed.
-    std::optional<RecordRows> get_data_for_tree();
-    // The same read handed over in turns of rows keyed by position, for actions that look at
-    // each row once; false when the store failed.
-    bool read_rows(const std::function<void(RecordRows&)>& visit);
+    // All rows in the current order, keyed by position; null when the store failed. While the
+    // store holds what its last full read gave, those rows themselves, without a read.
+    std::shared_ptr<const RecordRows> get_data_for_tree();
+    // The same handed over in turns of rows keyed by position, for actions that look at each
+    // row once: the kept rows in one turn while the store holds them, otherwise the turns of a
+    // read. False when the store failed.
+    bool read_rows(const std::function<void(const RecordRows&)>& visit);
     // The one-entry RecordSet of the focus row (empty without one); sets the selection state.
     // When the store no longer holds the clicked row's employee at that position, refills the
     // table instead and gives nothing.
@@ -105,6 +107,12 @@ private:
 
     // Whether the table's row shows that employee's identifier.
     bool shows_employee(int row, const EmployeeRecord& record) const;
+    // A read of new rows has begun: the rows shown give way, and Export keeps the rows it
+    // picked from them in a table of its own, so that no table of the old rows stays.
+    void let_go_of_rows();
+    // After a refill: Export keeps the rows it picked in a table of their own, unless they are
+    // many and the new rows share their values, so that keeping them costs only a row list.
+    void keep_export_rows_apart(const RecordRows& shown);
     void set_export(const QString& text, std::optional<RowSubset> rows);
     void show_selection_state(RowSubset selected);
     void export_pressed();

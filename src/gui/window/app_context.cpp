@@ -4,7 +4,8 @@ namespace qm::gui {
 
 std::unique_ptr<Database> open_store(const AppContext& context) {
     try {
-        return std::make_unique<Database>(context.installation.db_location().toStdString());
+        return std::make_unique<Database>(context.installation.db_location().toStdString(),
+                                          context.store_cache.get());
     } catch (const DatabaseError&) {
         return nullptr;
     }

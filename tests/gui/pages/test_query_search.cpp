@@ -2,6 +2,7 @@
 // Control and the pointer act on the highlight.
 
 #include "support/gui_harness.h"
+#include "support/key_typing.h"
 #include "support/list_page_fixtures.h"
 
 #include "core/search.h"
@@ -302,6 +303,31 @@ private slots:
         QVERIFY(page->search_entry()->text().isEmpty());
         QCOMPARE(selected_rows(page), QList<int>{3});
         QCOMPARE(page->export_button()->text(), QString("Export Selected"));
+    }
+
+    // Greek typed in capitals finds the word with its final sigma, as typed into the entry;
+    // so does the same word typed in small letters; an accent still tells words apart.
+    void a_final_sigma_in_capitals_finds_the_small_one() {
+        Harness h;
+        h.start();
+        store(h, well_formed(901, "οδος ερμου"));
+        store(h, well_formed(902, "ΟΔΟΣ ΑΘΗΝΑΣ"));
+        auto* page = sign_in_and_open_page(h);
+        QVERIFY(page);
+        const int small = row_of_id(page, 901);
+        const int capitals = row_of_id(page, 902);
+        const std::pair<QString, QList<int>> cases[] = {
+            {QStringLiteral("ΟΔΟΣ"), {small, capitals}},
+            {QStringLiteral("οδος"), {small, capitals}},
+            {QStringLiteral("αθηνας"), {capitals}},
+            {QStringLiteral("Οδός"), {}},
+        };
+        for (const auto& [typed, expected] : cases) {
+            page->search_entry()->clear();
+            test::type_keys(page->search_entry(), typed);
+            QCOMPARE(page->search_entry()->text(), typed);
+            QCOMPARE(selected_rows(page), expected);
+        }
     }
 };
 

@@ -77,8 +77,8 @@ private slots:
             << "signal" << 3 << QList<qint64>{1, 101, 102, 103} << 3 << 3 << "Saved 3 of 5 Records";
         QTest::newRow("a signal during the last")
             << "signal" << 5 << all << 5 << 5 << "Saved 5 of 5 Records";
-        QTest::newRow("no store for the third") << "no store" << 3 << QList<qint64>{1, 101, 102} << 3
-                                                << 2 << "Saved 2 of 5 Records, 1 failed";
+        QTest::newRow("no store for the third") << "no store" << 3 << QList<qint64>{1, 101, 102}
+                                                << 3 << 2 << "Saved 2 of 5 Records, 1 failed";
         QTest::newRow("the fourth lacks a field")
             << "missing field" << 4 << QList<qint64>{1, 101, 102, 103} << 4 << 3
             << "Saved 3 of 5 Records, 1 failed";

@@ -17,7 +17,7 @@ foreach(size ${qm_icon_sizes})
     set_source_files_properties(${png} PROPERTIES QT_RESOURCE_ALIAS ${size}.png)
     list(APPEND qm_icon_pngs ${png})
 endforeach()
-qt_add_resources(quillmere_gui quillmere_icons PREFIX /quillmere/icons FILES ${qm_icon_pngs})
+qt_add_resources(quillmere_gui_shell quillmere_icons PREFIX /quillmere/icons FILES ${qm_icon_pngs})
 
 include(GNUInstallDirs)
 foreach(size ${qm_icon_sizes})

@@ -285,6 +285,8 @@ start_program() {
     local desktop=()
     [ -n "${QT_QPA_PLATFORM:-}" ] && desktop+=("QT_QPA_PLATFORM=$QT_QPA_PLATFORM")
     [ -n "${DISPLAY:-}" ] && desktop+=("DISPLAY=$DISPLAY")
+    # A desktop's scaling, as a desktop session sets it.
+    [ -n "${QT_SCALE_FACTOR:-}" ] && desktop+=("QT_SCALE_FACTOR=$QT_SCALE_FACTOR")
     [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] &&
         desktop+=("DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS")
     (cd "$cwd" && exec env -i PATH="$PATH" LANG=C.UTF-8 HOME="$work/home" \

@@ -1,18 +1,28 @@
 #!/usr/bin/env bash
-# The program on a screen of a given size (WIDTHxHEIGHT), under a window manager: the window
-# with its frame lies on the screen; on each page, with every button it can offer shown, no
-# control lies over another, and on screens of 1024x768 or more every button is on screen and
-# is the widget a click at its centre reaches (one is clicked: Log Out). A screenshot of each
+# The program on a screen of a given size (WIDTHxHEIGHT), under a window manager, at a desktop
+# scale (SCALE, 1 unless given): the window with its frame lies on the screen; on each page,
+# with every button it can offer shown, no control lies over another, and on unscaled screens of
+# 1024x768 or more every button is on screen and is the widget a click at its centre reaches
+# (one is clicked: Log Out). A screenshot of each
 # page is taken in the test's folder, and copied to QM_SHOTS_DIR when that names a folder.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/desktop_lib.sh"
-size=${1:?usage: screens.sh WIDTHxHEIGHT}
+size=${1:?usage: screens.sh WIDTHxHEIGHT [SCALE]}
+scale=${2:-1}
 screen_width=${size%x*}
 screen_height=${size#*x}
 large=0
 ((screen_width >= 1024 && screen_height >= 768)) && large=1
+if [ "$scale" != 1 ]; then
+    export QT_SCALE_FACTOR=$scale
+    size=${size}_x$scale
+    # The toolkit's accessibility bridge gives places in its own unscaled pixels, so a place on
+    # the bus is no place on a scaled screen: there the window's place is checked, and the
+    # controls' overlaps, which hold in any unit.
+    large=0
+fi
 
-QM_SCREEN=$size start_desktop screens
+QM_SCREEN=${screen_width}x$screen_height start_desktop screens
 
 step "the window with its frame on the $size screen"
 expect_focus text Username "on the login page"
@@ -27,7 +37,8 @@ read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS |
 echo "window ${WIDTH}x${HEIGHT} at $X,$Y, frame left $left right $right top $top bottom $bottom"
 ((X - left >= 0 && Y - top >= 0 && X + WIDTH + right <= screen_width &&
     Y + HEIGHT + bottom <= screen_height)) || fail "the window does not lie on the screen"
-if ((screen_width >= 1200 + left + right && screen_height >= 1400 + top + bottom)); then
+if [ "$scale" = 1 ] && ((screen_width >= 1200 + left + right &&
+    screen_height >= 1400 + top + bottom)); then
     [ "${WIDTH}x${HEIGHT}" = 1200x1400 ] || fail "the window is ${WIDTH}x${HEIGHT}, not 1200x1400"
 fi
 

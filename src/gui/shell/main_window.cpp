@@ -11,6 +11,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace qm::gui {
 
 bool pointer_left(const QWidget* area) {
@@ -88,8 +90,13 @@ void MainWindow::fit_into_screen() {
     const QRect available = shown_on->availableGeometry();
     const QRect outside = frameGeometry();
     const QRect inside = geometry();
-    const QMargins frame(inside.left() - outside.left(), inside.top() - outside.top(),
-                         outside.right() - inside.right(), outside.bottom() - inside.bottom());
+    QMargins frame(inside.left() - outside.left(), inside.top() - outside.top(),
+                   outside.right() - inside.right(), outside.bottom() - inside.bottom());
+    // Under a fractional scale the toolkit rounds the frame and the screen to whole logical
+    // pixels, each by up to half a pixel: one more on each side keeps the window on the screen.
+    const qreal ratio = shown_on->devicePixelRatio();
+    if (ratio != std::floor(ratio))
+        frame += QMargins(1, 1, 1, 1);
     const QSize size = size_within(m_wanted, available.size(), frame);
     if (size != this->size())
         resize(size);

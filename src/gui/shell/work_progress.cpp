@@ -61,7 +61,7 @@ std::unique_ptr<QProgressDialog> open_work_progress(QWidget* parent, const QStri
     if (!cancellable)
         dialog->setCancelButton(nullptr);
     dialog->setRange(0, static_cast<int>(std::min<std::size_t>(total, INT_MAX)));
-    // Up before the first step, not once Qt has guessed the work will take long.
+    // Up before the first step where asked, not once Qt has guessed the work will take long.
     if (shown == WorkShown::AtOnce)
         dialog->show();
     return dialog;

@@ -1,5 +1,6 @@
 #include "core/record_file.h"
 #include "core/record_file_objects.h"
+#include "core/utf8.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -17,75 +18,6 @@ namespace {
 using detail::Cell;
 using detail::fail;
 using detail::Obj;
-
-bool ascii(const unsigned char* s, std::size_t n) {
-    std::uint64_t bits = 0;
-    std::uint64_t word;
-    std::size_t i = 0;
-    for (; n - i >= 8; i += 8) {
-        std::memcpy(&word, s + i, 8);
-        bits |= word;
-    }
-    if (n >= 8) {
-        std::memcpy(&word, s + n - 8, 8);
-        bits |= word;
-    } else {
-        for (; i < n; ++i)
-            bits |= s[i];
-    }
-    return (bits & 0x8080808080808080ULL) == 0;
-}
-
-bool valid_utf8(const unsigned char* s, std::size_t n) {
-    if (ascii(s, n))
-        return true;
-    std::size_t i = 0;
-    while (i < n) {
-        while (n - i >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, s + i, 8);
-            if (word & 0x8080808080808080ULL)
-                break;
-            i += 8;
-        }
-        if (i == n)
-            return true;
-        const unsigned char c = s[i];
-        auto cont = [&](std::size_t k) { return (s[i + k] & 0xC0) == 0x80; };
-        if (c < 0x80) {
-            ++i;
-        } else if (c < 0xC2) {
-            return false;
-        } else if (c < 0xE0) {
-            if (n - i < 2 || !cont(1))
-                return false;
-            i += 2;
-        } else if (c < 0xF0) {
-            if (n - i < 3 || !cont(2))
-                return false;
-            const unsigned char c1 = s[i + 1];
-            // No overlong forms, no surrogates.
-            if (c == 0xE0   ? (c1 < 0xA0 || c1 > 0xBF)
-                : c == 0xED ? (c1 < 0x80 || c1 > 0x9F)
-                            : !cont(1))
-                return false;
-            i += 3;
-        } else if (c < 0xF5) {
-            if (n - i < 4 || !cont(2) || !cont(3))
-                return false;
-            const unsigned char c1 = s[i + 1];
-            // No overlong forms, nothing above U+10FFFF.
-            if (c == 0xF0   ? (c1 < 0x90 || c1 > 0xBF)
-                : c == 0xF4 ? (c1 < 0x80 || c1 > 0x8F)
-                            : !cont(1))
-                return false;
-            i += 4;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
 
 constexpr std::size_t kReadingAllowance = std::size_t{64} << 20;
 constexpr std::size_t kReadingFactor = 12;
@@ -280,7 +212,7 @@ private:
             room_for_text(n);
         const unsigned char* p = m_data + m_pos;
         m_pos += n;
-        if (!valid_utf8(p, n))
+        if (!is_valid_utf8({reinterpret_cast<const char*>(p), n}))
             fail("the text at byte %zu is not valid UTF-8", op_at());
         if (n >= kLargeText)
             check(n + 2 * sizeof(std::uint64_t));

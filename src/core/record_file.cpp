@@ -1,12 +1,12 @@
 #include "core/record_file.h"
 #include "core/record_file_objects.h"
 
+#include "core/errno_text.h"
 #include "core/private_files.h"
 #include "core/unique_fd.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -18,10 +18,6 @@
 
 namespace qm::record_file {
 namespace {
-
-std::string errno_text(int err) {
-    return std::strerror(err);
-}
 
 // How much of a file the reader reads at a time.
 constexpr std::size_t kReadWindow = std::size_t{1} << 20;

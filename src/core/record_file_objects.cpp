@@ -17,8 +17,6 @@ void fail(const char* format, ...) {
 
 namespace {
 
-constexpr std::uint64_t kNil = ~std::uint64_t{0};
-
 // A batch of pairs is weighed after every so many of them.
 constexpr std::size_t kWeighEvery = 4096;
 
@@ -242,7 +240,7 @@ bool Maps::record_set(MapObj& map, Obj key, Obj value) {
 }
 
 std::uint32_t Maps::child(std::uint32_t node, std::uint64_t name) {
-    auto [slot, inserted] = m_children.insert({name, node}, kNone);
+    auto [slot, inserted] = m_children.insert({name, node}, kNoIndex);
     if (!inserted)
         return *slot;
     NameNode n;
@@ -252,7 +250,7 @@ std::uint32_t Maps::child(std::uint32_t node, std::uint64_t name) {
     n.bloom = m_nodes[node].bloom | bloom_bit(name);
     n.names_bytes = m_nodes[node].names_bytes + m_rows->text_size(Cell::from_bits(name));
     const auto id = static_cast<std::uint32_t>(m_nodes.size());
-    if (id == kNone)
+    if (id == kNoIndex)
         fail("the file names too many fields");
     m_nodes.push_back(n);
     *slot = id;
@@ -276,7 +274,7 @@ void Maps::to_generic(MapObj& map) {
 void Maps::generic_set(std::size_t generic, std::uint64_t key, Obj value) {
     GenericMap& map = m_generic[generic];
     const std::uint64_t found = generic_find(map, key);
-    if (found != kNil) {
+    if (found != kNoIndex) {
         m_pool[found].value = value;
         return;
     }
@@ -287,12 +285,12 @@ void Maps::generic_set(std::size_t generic, std::uint64_t key, Obj value) {
         map.greatest = n;
     }
     map.key_bits |= bloom_bit(key);
-    if (map.last != kNil &&
+    if (map.last != kNoIndex &&
         m_segments[map.last].begin + m_segments[map.last].count == m_pool.size()) {
         ++m_segments[map.last].count;
     } else {
         m_segments.push_back({m_pool.size(), 1});
-        if (map.last == kNil)
+        if (map.last == kNoIndex)
             map.first = m_segments.size() - 1;
         else
             m_segments[map.last].next = m_segments.size() - 1;
@@ -300,31 +298,31 @@ void Maps::generic_set(std::size_t generic, std::uint64_t key, Obj value) {
     }
     m_pool.push_back({key, value});
     ++map.size;
-    if (map.index != kNone)
+    if (map.index != kNoIndex)
         index_insert(map.index, key, m_pool.size() - 1);
 }
 
-// The pool position of the key's entry, or kNil.
+// The pool position of the key's entry, or kNoIndex.
 std::uint64_t Maps::generic_find(GenericMap& map, std::uint64_t key) {
     if (map.size == 0)
-        return kNil;
+        return kNoIndex;
     if (map.ascending && is_small_int(key) && Cell::from_bits(key).small_int() > map.greatest)
-        return kNil;
-    if (map.index == kNone && map.size > kLinearLimit)
+        return kNoIndex;
+    if (map.index == kNoIndex && map.size > kLinearLimit)
         build_index(map);
-    if (map.index != kNone) {
+    if (map.index != kNoIndex) {
         const std::uint64_t* at = m_indices[map.index].find(key);
-        return at ? *at : kNil;
+        return at ? *at : kNoIndex;
     }
     if (!(map.key_bits & bloom_bit(key)))
-        return kNil;
-    for (std::uint64_t s = map.first; s != kNil; s = m_segments[s].next) {
+        return kNoIndex;
+    for (std::uint64_t s = map.first; s != kNoIndex; s = m_segments[s].next) {
         const Segment& seg = m_segments[s];
         for (std::uint64_t i = seg.begin; i < seg.begin + seg.count; ++i)
             if (m_pool[i].key == key)
                 return i;
     }
-    return kNil;
+    return kNoIndex;
 }
 
 void Maps::build_index(GenericMap& map) {
@@ -344,7 +342,7 @@ void Maps::index_insert(std::uint32_t id, std::uint64_t key, std::uint64_t posit
 }
 
 std::uint32_t Maps::list_of(std::uint32_t node) {
-    if (m_nodes[node].list != kNone)
+    if (m_nodes[node].list != kNoIndex)
         return m_nodes[node].list;
     // The list's names are copied out of the arena, and the rows sort views of them to check
     // that none stands twice: weighed before either is made.

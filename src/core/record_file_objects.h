@@ -4,6 +4,7 @@
 // rows they become.
 
 #include "core/flat_map.h"
+#include "core/no_index.h"
 #include "core/pod_array.h"
 #include "core/record_file.h"
 #include "core/record_rows.h"
@@ -173,8 +174,6 @@ private:
     U64Map<std::uint64_t> m_by_content;
 };
 
-inline constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
-
 // A list of field names as a path from the root of a tree: each node adds one name to its
 // parent's list, so records that are built with the same names in the same order share nodes,
 // and a record holds only its node.
@@ -183,10 +182,10 @@ struct NameNode {
     std::uint64_t bloom = 0; // a bit per name of the list
     std::uint64_t names_bytes = 0;
     std::uint64_t cached_key = ~std::uint64_t{0}; // the raw key that led to cached_child last
-    std::uint32_t parent = kNone;
+    std::uint32_t parent = kNoIndex;
     std::uint32_t count = 0;
-    std::uint32_t cached_child = kNone;
-    std::uint32_t list = kNone; // the rows' field list, once a row needs it
+    std::uint32_t cached_child = kNoIndex;
+    std::uint32_t list = kNoIndex; // the rows' field list, once a row needs it
 };
 
 // How a map of the stream holds its entries. A map that only gets up to kRecordLimit text
@@ -203,8 +202,8 @@ struct MapObj {
 
 // The entries of a generic map: a chain of segments in the entry pool.
 struct GenericMap {
-    std::uint64_t first = ~std::uint64_t{0};
-    std::uint64_t last = ~std::uint64_t{0};
+    std::uint64_t first = kNoIndex;
+    std::uint64_t last = kNoIndex;
     std::uint64_t size = 0;
     std::uint64_t key_bits = 0;
     std::int64_t greatest = 0; // the last key, while the keys are ascending small integers
@@ -215,13 +214,13 @@ struct GenericMap {
     std::uint32_t built_node = 0;
     bool built = false;
     // The key index, once the map is large and searched: its place among the indices.
-    std::uint32_t index = kNone;
+    std::uint32_t index = kNoIndex;
 };
 
 struct Segment {
     std::uint64_t begin;
     std::uint64_t count;
-    std::uint64_t next = ~std::uint64_t{0};
+    std::uint64_t next = kNoIndex;
 };
 
 struct Entry {
@@ -282,7 +281,7 @@ private:
     std::uint64_t cells_bytes(std::uint64_t first, std::uint32_t node) const;
 
     template <typename F> void for_each(const GenericMap& map, F f) const {
-        for (std::uint64_t s = map.first; s != ~std::uint64_t{0}; s = m_segments[s].next) {
+        for (std::uint64_t s = map.first; s != kNoIndex; s = m_segments[s].next) {
             const Segment& seg = m_segments[s];
             for (std::uint64_t i = seg.begin; i < seg.begin + seg.count; ++i)
                 f(m_pool[i]);

@@ -44,7 +44,7 @@ std::string fold_for_search(std::string_view text);
 // Where the store puts a searchable field, or past the last column.
 std::size_t column_of(std::string_view field);
 // The index of the named field among `names`, looked for first where the store puts it;
-// RecordRows::npos when it is not there.
+// kNoIndex when it is not there.
 std::size_t position_of(std::string_view field, const std::vector<std::string>& names);
 
 // Whether one row contains the search text.
@@ -72,7 +72,7 @@ public:
     bool matches(const RecordRows& rows, std::size_t row, const std::vector<std::size_t>& columns);
 
     // Where each searched field stands among `names`, in the order the search looks at them;
-    // RecordRows::npos for a field that is not there.
+    // kNoIndex for a field that is not there.
     std::vector<std::size_t> map_columns(const std::vector<std::string>& names) const;
 
 private:

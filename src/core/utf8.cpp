@@ -22,21 +22,6 @@ Utf8Step utf8_step(std::string_view text, std::size_t at) {
 
 namespace {
 
-constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-
-// Where the run of ASCII from `at` ends, counted in whole words of eight bytes: the first word
-// that holds a byte of 0x80 or more, or the last whole word's end.
-std::size_t skip_ascii_words(const unsigned char* s, std::size_t n, std::size_t at) {
-    while (n - at >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, s + at, 8);
-        if (word & kHighBits)
-            break;
-        at += 8;
-    }
-    return at;
-}
-
 bool continues(unsigned char c) {
     return (c & 0xC0) == 0x80;
 }
@@ -73,27 +58,9 @@ std::size_t sequence_length(const unsigned char* s, std::size_t left) {
 
 } // namespace
 
-bool is_ascii(std::string_view text) {
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    const std::size_t at = skip_ascii_words(s, n, 0);
-    if (n - at >= 8)
-        return false;
-    // The last few bytes: the last eight again where there are that many.
-    if (n >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, s + n - 8, 8);
-        return (word & kHighBits) == 0;
-    }
-    for (std::size_t i = at; i < n; ++i)
-        if (s[i] >= 0x80)
-            return false;
-    return true;
-}
+namespace detail {
 
-bool is_valid_utf8(std::string_view text) {
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
+bool is_valid_utf8_beyond_ascii(const unsigned char* s, std::size_t n) {
     std::size_t at = 0;
     while (true) {
         // Runs of ASCII need no decoding, eight bytes at a time where they are long.
@@ -110,5 +77,7 @@ bool is_valid_utf8(std::string_view text) {
         at += length;
     }
 }
+
+} // namespace detail
 
 } // namespace qm

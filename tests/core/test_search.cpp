@@ -2,6 +2,7 @@
 // over compact rows made from records and over the rows of a store read.
 
 #include "core/console.h"
+#include "support/core/trace_capture.h"
 #include "core/database.h"
 #include "core/search.h"
 #include "core/search_index.h"

@@ -3,6 +3,7 @@
 // window of a few bytes, whose edges fall inside opcodes, arguments and texts.
 
 #include "core/record_file.h"
+#include "support/core/record_set_file.h"
 #include "core/record_file_objects.h"
 
 #include <cstdint>

@@ -178,10 +178,6 @@ RowsResult read_rows(const std::string& path, std::size_t window_bytes) {
 
 } // namespace detail
 
-DecodeResult read_file(const std::string& path) {
-    return detail::to_record_set(read_rows(path));
-}
-
 bool write_file(const std::string& path, const RecordSet& records, std::string* error) {
     return encode_and_write(
         path, [&records](const ByteSink& sink) { encode_to(records, sink); }, error);

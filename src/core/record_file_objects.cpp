@@ -429,10 +429,4 @@ void Maps::build_rows(std::size_t index, std::size_t expansion_budget,
     });
 }
 
-DecodeResult to_record_set(RowsResult read) {
-    if (!read.rows)
-        return {std::nullopt, std::move(read.reason)};
-    return {read.rows->to_record_set(), {}};
-}
-
 } // namespace qm::record_file::detail

@@ -86,9 +86,6 @@ template <typename T> void empty_out(PodArray<T>& array) {
         array.clear();
 }
 
-// The RecordSet of the rows read, or the same reason.
-DecodeResult to_record_set(RowsResult read);
-
 using Cell = RecordRows::Cell;
 
 // One item of the value stack, the memo or a map: a cell's value (its texts already in the

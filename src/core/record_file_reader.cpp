@@ -492,8 +492,4 @@ RowsResult decode_rows(std::string_view bytes) {
     return detail::decode_rows(bytes, reading_budget(bytes.size()));
 }
 
-DecodeResult decode(std::string_view bytes) {
-    return detail::to_record_set(decode_rows(bytes));
-}
-
 } // namespace qm::record_file

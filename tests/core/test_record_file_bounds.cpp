@@ -6,6 +6,7 @@
 // it show the decisions the reader takes at sizes where only the factor counts.
 
 #include "core/record_file.h"
+#include "support/core/record_set_file.h"
 #include "core/record_file_objects.h"
 #include "support/process_memory.h"
 

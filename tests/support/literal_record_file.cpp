@@ -1,6 +1,7 @@
 #include "support/literal_record_file.h"
 
 #include "core/record_file.h"
+#include "support/core/record_set_file.h"
 #include "core/utf8.h"
 #include "support/record_file_bytes.h"
 

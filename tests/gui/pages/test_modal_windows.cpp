@@ -7,6 +7,7 @@
 #include "support/record_fixtures.h"
 
 #include "core/record_file.h"
+#include "support/core/record_set_file.h"
 #include "gui/dialogs/record_dialog.h"
 #include "gui/pages/home_page.h"
 #include "gui/pages/import_data_page.h"

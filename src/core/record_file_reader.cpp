@@ -19,6 +19,13 @@ using detail::Cell;
 using detail::fail;
 using detail::Obj;
 
+// The budgets are a fixed allowance, so that a small file is judged by the allowance and not
+// by a multiple of its few bytes, and a multiple of the input's size. While reading, the
+// writer's own files of realistic rows hold about twice their size, so 12 times leaves them
+// room many times over and still stops a stream made to hold much per byte. Memo references
+// let a few bytes name a large text or record again, and every such name becomes a copy of its
+// own for whoever copies the rows; the writer's own files need less than 30 times their size
+// counted so, and 64 times keeps twice that.
 constexpr std::size_t kReadingAllowance = std::size_t{64} << 20;
 constexpr std::size_t kReadingFactor = 12;
 constexpr std::size_t kExpansionAllowance = std::size_t{32} << 20;

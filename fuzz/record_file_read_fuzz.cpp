@@ -4,7 +4,7 @@
 
 #include "core/record_file.h"
 #include "support/core/record_set_file.h"
-#include "core/record_file_objects.h"
+#include "core/record_file_input.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,5 +1,5 @@
 #include "core/record_file.h"
-#include "core/record_file_objects.h"
+#include "core/record_file_input.h"
 
 #include "core/errno_text.h"
 #include "core/private_files.h"

@@ -1,5 +1,9 @@
 #include "core/record_file.h"
-#include "core/record_file_objects.h"
+#include "core/record_file_held.h"
+#include "core/record_file_input.h"
+#include "core/record_file_maps.h"
+#include "core/record_file_memo.h"
+#include "core/record_file_obj.h"
 #include "core/utf8.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 
 #include "core/record_file.h"
 #include "support/core/record_set_file.h"
-#include "core/record_file_objects.h"
+#include "core/record_file_input.h"
 #include "support/process_memory.h"
 
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 
 #include "core/record_file.h"
 #include "support/core/record_set_file.h"
-#include "core/record_file_objects.h"
+#include "core/record_file_input.h"
 #include "support/literal_record_file.h"
 #include "support/realistic_rows.h"
 #include "support/record_file_bytes.h"

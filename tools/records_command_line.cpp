@@ -141,8 +141,10 @@ std::string version_text() {
 
 std::string misuse_text(const CommandLine& line) {
     std::string help = kProgram;
-    if (line.command != Command::none)
-        help += " " + std::string(name_of(line.command));
+    if (line.command != Command::none) {
+        help += ' ';
+        help += name_of(line.command);
+    }
     return std::string(kProgram) + ": " + line.problem + "\nTry '" + help +
            " --help' for more information.\n";
 }

@@ -336,40 +336,16 @@ private:
             high_water = 0;
     }
 
-    // Inlined into run(), where the dispatch of every opcode happens.
+    // Inlined into run(), where the dispatch of every opcode happens. The opcodes that every
+    // record of the writer's files uses come first; the others go through rare_step().
     [[gnu::always_inline]] void step() {
         switch (m_op) {
-        case kHeader: {
-            const unsigned version = *take(1);
-            if (version > kHighestVersion)
-                fail("version %u at byte %zu is above %u", version, op_at(),
-                     unsigned{kHighestVersion});
-            break;
-        }
-        case kFrameHeader: {
-            if (m_in_frame)
-                fail("a frame begins at byte %zu inside another frame", op_at());
-            const std::uint64_t length = le(take(8), 8);
-            if (length > m_size - here())
-                fail("the frame at byte %zu declares %llu bytes but only %zu are left", op_at(),
-                     static_cast<unsigned long long>(length), m_size - here());
-            m_in_frame = true;
-            m_frame_end = here() + static_cast<std::size_t>(length);
-            set_limit();
-            break;
-        }
         case kNewMap:
             push(Obj::map(m_maps.create()));
             break;
         case kMemoStore:
             need(1);
             m_memo.append(m_stack.back());
-            break;
-        case kMemoStoreAt1:
-            store_memo(*take(1));
-            break;
-        case kMemoStoreAt4:
-            store_memo(le(take(4), 4));
             break;
         case kMemoRef1:
             push_memo(*take(1));
@@ -383,12 +359,6 @@ private:
         case kPutPairs:
             put_pairs();
             break;
-        case kPutPair: {
-            need(3);
-            const std::size_t top = m_stack.size();
-            set_pairs(target_map(m_stack[top - 3]), top - 2);
-            break;
-        }
         case kUInt8:
             push_integer(*take(1));
             break;
@@ -398,11 +368,33 @@ private:
         case kInt32:
             push_integer(static_cast<std::int32_t>(static_cast<std::uint32_t>(le(take(4), 4))));
             break;
-        case kIntN:
-            push_int_n(*take(1));
-            break;
         case kText8:
             push_text(*take(1));
+            break;
+        default:
+            rare_step();
+        }
+    }
+
+    void rare_step() {
+        switch (m_op) {
+        case kHeader:
+            read_version();
+            break;
+        case kFrameHeader:
+            open_frame();
+            break;
+        case kMemoStoreAt1:
+            store_memo(*take(1));
+            break;
+        case kMemoStoreAt4:
+            store_memo(le(take(4), 4));
+            break;
+        case kPutPair:
+            put_pair();
+            break;
+        case kIntN:
+            push_int_n(*take(1));
             break;
         case kText32:
             push_text(static_cast<std::size_t>(le(take(4), 4)));
@@ -416,6 +408,30 @@ private:
         default:
             fail("unknown opcode 0x%02X at byte %zu", m_op, op_at());
         }
+    }
+
+    void read_version() {
+        const unsigned version = *take(1);
+        if (version > kHighestVersion)
+            fail("version %u at byte %zu is above %u", version, op_at(), unsigned{kHighestVersion});
+    }
+
+    void open_frame() {
+        if (m_in_frame)
+            fail("a frame begins at byte %zu inside another frame", op_at());
+        const std::uint64_t length = le(take(8), 8);
+        if (length > m_size - here())
+            fail("the frame at byte %zu declares %llu bytes but only %zu are left", op_at(),
+                 static_cast<unsigned long long>(length), m_size - here());
+        m_in_frame = true;
+        m_frame_end = here() + static_cast<std::size_t>(length);
+        set_limit();
+    }
+
+    void put_pair() {
+        need(3);
+        const std::size_t top = m_stack.size();
+        set_pairs(target_map(m_stack[top - 3]), top - 2);
     }
 
     const unsigned char* m_data = nullptr;

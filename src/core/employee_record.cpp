@@ -108,14 +108,4 @@ std::optional<std::string> field_text(const EmployeeRecord& record, std::string_
     return display_text(*v);
 }
 
-RecordSet by_position(RecordSet records) {
-    auto entries = records.release();
-    RecordSet out;
-    out.reserve(entries.size());
-    std::int64_t pos = 0;
-    for (auto& entry : entries)
-        out.set(pos++, std::move(entry.second));
-    return out;
-}
-
 } // namespace qm

@@ -193,13 +193,6 @@ void append_lower(std::string_view text, std::string& out) {
     }
 }
 
-std::string to_lower(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    append_lower(text, out);
-    return out;
-}
-
 std::size_t character_count(std::string_view text) {
     std::size_t count = 0;
     for (char c : text)

@@ -94,9 +94,8 @@ private:
 std::vector<std::size_t> search(const RecordRows& rows, std::optional<std::string_view> field,
                                 std::string_view text);
 
-// UTF-8 text lower-cased code point by code point with the Unicode simple case mapping, the
-// same in every locale. Bytes that are not valid UTF-8 are kept as they are.
-std::string to_lower(std::string_view text);
+// Appends UTF-8 text lower-cased code point by code point with the Unicode simple case
+// mapping, the same in every locale. Bytes that are not valid UTF-8 are kept as they are.
 void append_lower(std::string_view text, std::string& out);
 
 // The number of Unicode characters in UTF-8 text (an invalid byte counts as one).

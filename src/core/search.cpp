@@ -3,10 +3,12 @@
 #include "core/utf8.h"
 
 #include <unicode/uchar.h>
+#include <unicode/uset.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -165,6 +167,41 @@ std::string fold_for_search(std::string_view text) {
     out.reserve(text.size());
     SearchFolder().append(text, out);
     return out;
+}
+
+std::bitset<128> ascii_folded_from_others() {
+    std::bitset<128> bytes;
+    // A character that no case mapping changes folds to itself. (The properties of lower-casing
+    // and of folding alone look at a character's decomposition, which "ǰ" keeps as it is.)
+    SearchFolder folder;
+    std::string folded;
+    for (const UProperty changes : {UCHAR_CHANGES_WHEN_CASEMAPPED, UCHAR_CHANGES_WHEN_LOWERCASED,
+                                    UCHAR_CHANGES_WHEN_CASEFOLDED}) {
+        UErrorCode status = U_ZERO_ERROR;
+        const USet* set = u_getBinaryPropertySet(changes, &status);
+        if (U_FAILURE(status))
+            return bytes.set();
+        for (std::int32_t item = 0; item < uset_getItemCount(set); ++item) {
+            UChar32 first = 0;
+            UChar32 last = 0;
+            status = U_ZERO_ERROR;
+            if (uset_getItem(set, item, &first, &last, nullptr, 0, &status) != 0)
+                continue;
+            for (UChar32 c = std::max<UChar32>(first, 0x80); c <= last; ++c) {
+                char encoded[U8_MAX_LENGTH];
+                std::int32_t n = 0;
+                U8_APPEND_UNSAFE(encoded, n, c);
+                folded.clear();
+                folder.append(std::string_view(encoded, static_cast<std::size_t>(n)), folded);
+                if (folded.empty())
+                    return bytes.set();
+                for (char b : folded)
+                    if (static_cast<unsigned char>(b) < 0x80)
+                        bytes.set(static_cast<unsigned char>(b));
+            }
+        }
+    }
+    return bytes;
 }
 
 void append_lower(std::string_view text, std::string& out) {

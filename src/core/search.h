@@ -5,6 +5,7 @@
 #include "core/employee_record.h"
 #include "core/record_rows.h"
 
+#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -40,6 +41,11 @@ private:
 
 // The text folded as the search compares it.
 std::string fold_for_search(std::string_view text);
+
+// The ASCII bytes that characters outside ASCII fold to ("ß" folds to "ss", the Kelvin sign to
+// "k"); every byte when some character would fold to nothing. A needle of ASCII holding none
+// of them is found in folded text only where the text holds it in ASCII, in any case.
+std::bitset<128> ascii_folded_from_others();
 
 // Where the store puts a searchable field, or past the last column.
 std::size_t column_of(std::string_view field);

@@ -167,31 +167,41 @@ std::unique_ptr<SearchIndex> SearchIndex::build(const RecordRows& rows) {
     if (rows.size() >= std::numeric_limits<std::uint32_t>::max())
         return nullptr;
     std::unique_ptr<SearchIndex> index(new SearchIndex);
-    const Columns columns = searchable_columns(rows);
-    index->m_row_ends.reserve(rows.size());
-    SearchFolder folder;
-    for (std::size_t row = 0; row < rows.size(); ++row)
-        if (!index->add_row(rows, row, columns[rows.field_list_of(row)], folder))
-            return nullptr;
-    index->m_folded.shrink_to_fit();
+    index->m_row_ends.resize(rows.size());
+    std::uint64_t end = 0;
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const std::uint64_t start = end;
+        const std::size_t first_cell = rows.first_cell_of(row);
+        const std::size_t cells = rows.fields(row).size();
+        for (std::size_t f = 0; f < cells; ++f) {
+            const auto [first, last] = arena_range(rows, rows.cell(first_cell + f));
+            // Rows whose values lie among those of others are not laid out as a read lays them.
+            if (first != last && first < start)
+                return nullptr;
+            end = std::max(end, last);
+        }
+        index->m_row_ends[row] = end;
+    }
+    index->m_folded_from_others = ascii_folded_from_others();
     return index;
 }
 
-bool SearchIndex::add_row(const RecordRows& rows, std::size_t row, const FieldColumns& at,
-                          SearchFolder& folder) {
-    const std::uint64_t start = m_row_ends.empty() ? 0 : m_row_ends.back();
-    std::uint64_t end = start;
-    for (std::size_t f = 0; f < rows.fields(row).size(); ++f) {
-        const auto [first, last] = arena_range(rows, rows.cell_of(row, f));
-        // Rows whose values lie among those of others are not laid out as a read lays them.
-        if (first != last && first < start)
-            return false;
-        end = std::max(end, last);
-    }
-    m_row_ends.push_back(end);
+void SearchIndex::fold_texts(const RecordRows& rows) {
+    if (std::exchange(m_texts_folded, true))
+        return;
+    const Columns columns = searchable_columns(rows);
+    SearchFolder folder;
+    for (std::size_t row = 0; row < rows.size(); ++row)
+        fold_row(rows, row, columns[rows.field_list_of(row)], folder);
+    m_folded.shrink_to_fit();
+}
+
+void SearchIndex::fold_row(const RecordRows& rows, std::size_t row, const FieldColumns& at,
+                           SearchFolder& folder) {
+    const std::uint64_t start = row == 0 ? 0 : m_row_ends[row - 1];
     // Most rows are ASCII throughout, told by one look at all their bytes.
-    if (is_ascii(std::string_view(rows.arena_data() + start, end - start)))
-        return true;
+    if (is_ascii(std::string_view(rows.arena_data() + start, m_row_ends[row] - start)))
+        return;
     bool first_text = true;
     any_field_cell(rows, row, at, kAllFields, [&](std::size_t t, RecordRows::Cell cell) {
         if (!cell.is_text() || is_ascii(rows.text(cell)))
@@ -209,12 +219,18 @@ bool SearchIndex::add_row(const RecordRows& rows, std::size_t row, const FieldCo
         m_folded.push_back(static_cast<char>(kFirstTag + t));
         return false;
     });
-    return true;
+}
+
+bool SearchIndex::needs_folded_texts(std::string_view needle) const {
+    return std::any_of(needle.begin(), needle.end(), [&](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b >= 0x80 || m_folded_from_others.test(b);
+    });
 }
 
 std::vector<std::size_t> SearchIndex::find(const RecordRows& rows,
                                            std::optional<std::string_view> field,
-                                           std::string_view text) const {
+                                           std::string_view text) {
     SearchMatcher matcher(field, text);
     if (!matcher.can_match())
         return {};
@@ -235,7 +251,12 @@ std::vector<std::size_t> SearchIndex::find(const RecordRows& rows,
     // stored, it stands in the folded text too.
     if (is_ascii(needle))
         found.push_back(find_in_arena(rows, needle, columns, fields));
-    found.push_back(find_in_folded(needle, fields));
+    // Only there can a text outside ASCII hold a needle of ASCII that it does not hold as
+    // stored; the folded texts are made the first time a needle needs them.
+    if (needs_folded_texts(needle)) {
+        fold_texts(rows);
+        found.push_back(find_in_folded(needle, fields));
+    }
     if (could_be_decimal(needle))
         found.push_back(find_in_integers(rows, needle, columns, fields));
     return merged(std::move(found));

@@ -104,12 +104,13 @@ std::pair<Positions, Positions> store_search(const std::string& path,
 }
 
 // Texts made of what folds in uncommon ways: capitals and small letters, the Greek sigmas,
-// the sharp s, the Kelvin sign, the dotted and dotless i, accents, digits, and bytes that are
-// not UTF-8.
+// the sharp s, the long s, the Kelvin sign, the dotted and dotless i, letters that fold to an
+// ASCII letter and another character, ligatures, accents, digits, and bytes that are not UTF-8.
 std::string awkward_text(std::mt19937& random, std::size_t length) {
     static const char* const pieces[] = {
-        "a", "A", "b", "K", "k", "s", "S", "i", "I", "1", "5", "-",    " ",    "\n",       "é",
-        "É", "Σ", "σ", "ς", "ß", "ẞ", "K", "İ", "ı", "ǅ", "ΐ", "\xff", "\xc3", "\xf5\x80", "ﬃ"};
+        "a",  "A", "b", "K",    "k",    "s",        "S", "i", "I", "1", "5", "-", " ",
+        "\n", "é", "É", "Σ",    "σ",    "ς",        "ß", "ẞ", "ſ", "K", "İ", "ı", "ŉ",
+        "ẖ",  "ǅ", "ΐ", "\xff", "\xc3", "\xf5\x80", "ﬃ", "ﬅ", "n", "h", "t"};
     std::string text;
     for (std::size_t i = 0; i < length; ++i)
         text += pieces[random() % std::size(pieces)];
@@ -230,11 +231,19 @@ private slots:
         std::vector<std::optional<std::string_view>> fields = {std::nullopt, "password"};
         for (std::string_view field : kSearchableFields)
             fields.push_back(field);
-        for (const std::string& needle : needles)
-            for (const auto& field : fields)
-                QVERIFY2(index->find(**kept, field, needle) == search(**kept, field, needle),
-                         qPrintable(QString::fromStdString(needle + " in " +
-                                                           std::string(field.value_or("all")))));
+        // Each needle is also the first an index of its own is asked for, since the index folds
+        // its texts only once a needle could be found in them and not as stored.
+        for (const std::string& needle : needles) {
+            const std::unique_ptr<SearchIndex> first = SearchIndex::build(**kept);
+            for (const auto& field : fields) {
+                const std::vector<std::size_t> expected = search(**kept, field, needle);
+                const std::string what = needle + " in " + std::string(field.value_or("all"));
+                QVERIFY2(first->find(**kept, field, needle) == expected,
+                         qPrintable(QString::fromStdString("first " + what)));
+                QVERIFY2(index->find(**kept, field, needle) == expected,
+                         qPrintable(QString::fromStdString(what)));
+            }
+        }
 
         // The kept rows reversed, then one of them deleted by the program itself.
         const auto reversed = Database(path, &cache).select_all_kept(true);
@@ -279,6 +288,41 @@ private slots:
         QCOMPARE(fold_for_search("ΟΔΟΣ Straße ǅ \u212A \u0130"), std::string("οδοσ strasse ǆ k i"));
         QCOMPARE(to_lower("ÀÉÎ ΣΑΣ ДОМ Ǆ"), std::string("àéî σασ дом ǆ"));
         QCOMPARE(character_count("añ€𝄞"), std::size_t{4});
+    }
+
+    // Every ASCII byte that a character outside ASCII folds to is among those the index looks
+    // for beyond the arena.
+    void characters_outside_ascii_fold_to_the_ascii_named() {
+        const std::bitset<128> named = ascii_folded_from_others();
+        QVERIFY(named.test('s') && named.test('k') && named.test('i'));
+        QVERIFY(!named.test('q') && !named.test('Q') && !named.test('-') && !named.test('5'));
+        SearchFolder folder;
+        std::string folded;
+        for (std::uint32_t c = 0x80; c <= 0x10FFFF; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF)
+                continue;
+            char encoded[4];
+            std::size_t n = 0;
+            if (c < 0x800) {
+                encoded[n++] = static_cast<char>(0xC0 | (c >> 6));
+            } else if (c < 0x10000) {
+                encoded[n++] = static_cast<char>(0xE0 | (c >> 12));
+                encoded[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            } else {
+                encoded[n++] = static_cast<char>(0xF0 | (c >> 18));
+                encoded[n++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+                encoded[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            }
+            encoded[n++] = static_cast<char>(0x80 | (c & 0x3F));
+            folded.clear();
+            folder.append(std::string_view(encoded, n), folded);
+            QVERIFY2(!folded.empty(), qPrintable(QString::number(c, 16)));
+            for (char b : folded)
+                if (static_cast<unsigned char>(b) < 0x80 &&
+                    !named.test(static_cast<unsigned char>(b)))
+                    QFAIL(
+                        qPrintable(QStringLiteral("U+%1 folds to %2").arg(c, 4, 16).arg(QChar(b))));
+        }
     }
 
     void folding_and_lower_case_keep_broken_bytes() {

@@ -3,6 +3,7 @@
 #include "core/console.h"
 #include "core/sample_records.h"
 #include "core/search.h"
+#include "core/store_cache.h"
 #include "gui/dialogs/record_dialog.h"
 #include "gui/files/record_export.h"
 #include "gui/shell/busy_cursor.h"
@@ -121,22 +122,45 @@ QueryData::QueryData(MainWindow& window, EmployeeRecord user_info)
     set_traversal_order();
 }
 
+bool QueryData::samples_stored() const {
+    StoreCache* cache = context().store_cache.get();
+    if (!cache)
+        return false;
+    const std::string path = context().installation.db_location().toStdString();
+    for (std::int64_t id = kFirstSampleId; id <= kLastSampleId; ++id) {
+        std::optional<EmployeeRecord> record;
+        if (!cache->find_record(path, id, record) || !record)
+            return false;
+    }
+    return true;
+}
+
 void QueryData::seed_samples() {
     // The seeder's inserts are counted in a progress dialog, as a long import's are, so that
-    // the windows are drawn while they run. Each insert opens its own store.
+    // the windows are drawn while they run; it comes up only once they have lasted a while,
+    // and never when the rows the program read last, still what the store holds, hold every
+    // sample (each insert is then ignored). Each insert opens its own store.
     const auto total = static_cast<std::size_t>(kLastSampleId - kFirstSampleId + 1);
     // The dialog takes the activation from the main window; handed back once it closes, as a
     // window manager hands it back, its return refills nothing.
     const bool was_active = window().isActiveWindow();
     // It keeps the user's input from the page being built, but not the window's close control:
-    // closing the window ends the inserts, as it ends the program.
-    const std::unique_ptr<QProgressDialog> progress =
-        open_work_progress(&window(), QStringLiteral("Query"), total, false, WorkBlocks::Input);
+    // closing the window ends the inserts, as it ends the program. Without it the input is
+    // kept all the same.
+    std::unique_ptr<QProgressDialog> progress;
+    std::unique_ptr<QObject> input_block;
+    if (samples_stored())
+        input_block = block_input(&window());
+    else
+        progress = open_work_progress(&window(), QStringLiteral("Query"), total, false,
+                                      WorkBlocks::Input, WorkShown::AfterAWhile);
     std::size_t done = 0;
     auto show_done = [&] {
-        progress->setLabelText(
-            QStringLiteral("Adding Sample Employees: %1 of %2").arg(done).arg(total));
-        progress->setValue(static_cast<int>(done));
+        if (progress) {
+            progress->setLabelText(
+                QStringLiteral("Adding Sample Employees: %1 of %2").arg(done).arg(total));
+            progress->setValue(static_cast<int>(done));
+        }
         // The dialog is not modal, so the toolkit runs (and draws) only when let.
         QCoreApplication::processEvents();
     };
@@ -154,7 +178,8 @@ void QueryData::seed_samples() {
     // Only an activation the dialog took is handed back; one it never took would not return,
     // and the next real return (after the detail dialog, say) would be taken for it.
     const bool taken = was_active && !window().isActiveWindow();
-    progress->close();
+    if (progress)
+        progress->close();
     if (!taken)
         return;
     m_progress_took_activation = true;

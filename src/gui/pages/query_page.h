@@ -97,6 +97,8 @@ private:
     void build_table();
     // The sample records, with a progress dialog.
     void seed_samples();
+    // Whether the rows the program read last, still what the store holds, have every sample.
+    bool samples_stored() const;
     void build_scroll_bar();
     void build_buttons();
     // The search entry's keys, the table's clicks, the pointer leaving the content and the

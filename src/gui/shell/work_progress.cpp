@@ -48,22 +48,27 @@ private:
 
 std::unique_ptr<QProgressDialog> open_work_progress(QWidget* parent, const QString& title,
                                                     std::size_t total, bool cancellable,
-                                                    WorkBlocks blocks) {
+                                                    WorkBlocks blocks, WorkShown shown) {
     auto dialog = std::make_unique<QProgressDialog>(parent);
     dialog->setWindowTitle(title);
     if (blocks == WorkBlocks::Window)
         dialog->setWindowModality(Qt::WindowModal);
     else
         new InputBlock(parent->window(), dialog.get());
-    dialog->setMinimumDuration(0);
+    dialog->setMinimumDuration(shown == WorkShown::AtOnce ? 0 : kWorkShownAfterMs);
     dialog->setAutoClose(false);
     dialog->setAutoReset(false);
     if (!cancellable)
         dialog->setCancelButton(nullptr);
     dialog->setRange(0, static_cast<int>(std::min<std::size_t>(total, INT_MAX)));
-    // Up before the first step, not once Qt has guessed the work will take long.
-    dialog->show();
+    // Up before the first step where asked, not once Qt has guessed the work will take long.
+    if (shown == WorkShown::AtOnce)
+        dialog->show();
     return dialog;
+}
+
+std::unique_ptr<QObject> block_input(QWidget* window) {
+    return std::make_unique<InputBlock>(window->window(), nullptr);
 }
 
 } // namespace qm::gui

@@ -124,7 +124,8 @@ private slots:
     }
 
     // While the seeder's inserts run, a progress dialog counts them and the window behind it is
-    // drawn again: the page being built shows, not the home menu it replaces.
+    // drawn again: the page being built shows, not the home menu it replaces. The dialog comes
+    // up once the inserts have lasted a while, which the first of them waits for.
     void building_the_list_page_shows_its_progress() {
         Harness h;
         h.start();
@@ -138,6 +139,8 @@ private slots:
                 if (line != "Inserted into employee database successfully")
                     return;
                 auto* dialog = h.window().findChild<QProgressDialog*>();
+                if (counted.isEmpty())
+                    QTRY_VERIFY_WITH_TIMEOUT(dialog && dialog->isVisible(), 60000);
                 counted << (dialog && dialog->isVisible() ? dialog->value() : -1);
                 if (dialog)
                     texts << dialog->labelText();
@@ -154,6 +157,37 @@ private slots:
         QCOMPARE(texts.last(), QString("Adding Sample Employees: 500 of 501"));
         QVERIFY(paints > 0);
         QVERIFY(!h.window().findChild<QProgressDialog*>());
+    }
+
+    // Opening the list page again over a store that still holds what the last opening read,
+    // every sample among it: each insert is ignored and no progress dialog comes up, however
+    // long they last; the user's clicks and keys still wait for them.
+    void opening_again_over_every_sample_shows_no_progress() {
+        Harness h;
+        QVERIFY(open_page(h, m_seeded));
+        QTest::mouseClick(h.button("Back"), Qt::LeftButton);
+        QVERIFY(h.page<Home>());
+        const std::size_t stored = test::list::stored_count(h);
+        int inserts = 0;
+        int dialogs = 0;
+        {
+            const TraceSink previous = set_trace_sink([&](std::string_view line) {
+                if (line != "Inserted into employee database successfully")
+                    return;
+                ++inserts;
+                dialogs += h.window().findChild<QProgressDialog*>() != nullptr;
+                if (inserts == 10) {
+                    QTest::mouseClick(h.button("Log Out"), Qt::LeftButton);
+                    QTest::keyClick(&h.window(), Qt::Key_Tab);
+                }
+            });
+            QTest::mouseClick(h.button("Query"), Qt::LeftButton);
+            set_trace_sink(previous);
+        }
+        QVERIFY(h.page<QueryData>());
+        QCOMPARE(inserts, 501);
+        QCOMPARE(dialogs, 0);
+        QCOMPARE(test::list::stored_count(h), stored);
     }
 
     // While the sample inserts run, the user's clicks and keys on the page do nothing; closing

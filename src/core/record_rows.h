@@ -138,6 +138,9 @@ public:
     RecordRows without_rows(std::span<const std::size_t> left_out) const;
     // Whether the two tables share their values, so that keeping both costs only their rows.
     bool shares_values_with(const RecordRows& other) const { return m_values == other.m_values; }
+    // Where the row's first cell stands among the cells; rows of tables that share their values
+    // stand for the same record when this is the same.
+    std::size_t first_cell_of(std::size_t row) const { return m_first_cells[row]; }
 
     // Cells, for a reader that assembles rows itself (the record-file reader): values are
     // stored first, then rows are laid over them, and several rows may share the same cells.

@@ -19,6 +19,7 @@
 //   BENCH_RUNS=n                   runs of each action (default 6)
 
 #include "core/console.h"
+#include "support/core/trace_capture.h"
 #include "core/database.h"
 #include "core/sample_records.h"
 #include "gui/dialogs/dialogs.h"

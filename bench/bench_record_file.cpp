@@ -6,6 +6,7 @@
 //   bench_record_file --round FILE                one round of the comparison, in a fresh process
 
 #include "core/record_file.h"
+#include "support/core/record_set_file.h"
 #include "support/process_memory.h"
 #include "support/realistic_rows.h"
 

@@ -3,6 +3,7 @@
 // the compact rows of the input give the same records and the same bytes again.
 
 #include "core/record_file.h"
+#include "support/core/record_set_file.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -3,7 +3,8 @@
 // window of a few bytes, whose edges fall inside opcodes, arguments and texts.
 
 #include "core/record_file.h"
-#include "core/record_file_objects.h"
+#include "support/core/record_set_file.h"
+#include "core/record_file_input.h"
 
 #include <cstdint>
 #include <cstdio>

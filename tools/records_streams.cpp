@@ -1,8 +1,9 @@
 #include "records_streams.h"
 
+#include "core/errno_text.h"
+
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -14,10 +15,6 @@
 
 namespace qm::tools {
 namespace {
-
-std::string errno_text() {
-    return std::strerror(errno);
-}
 
 struct CloseFile {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -65,7 +62,7 @@ record_file::RowsResult read_stream(std::FILE* in, const std::string& name) {
     }
     const std::size_t size = std::fread(buffer.get(), 1, kStreamLimit + 1, in);
     if (std::ferror(in))
-        return unreadable("cannot read " + name + ": " + errno_text());
+        return unreadable("cannot read " + name + ": " + errno_text(errno));
     if (size > kStreamLimit)
         return unreadable(name + " holds more than " + std::to_string(kStreamLimit >> 20) +
                           " MiB; save it to a file and dump that");
@@ -76,7 +73,7 @@ record_file::RowsResult read_stream(std::FILE* in, const std::string& name) {
 bool put(std::FILE* out, std::string_view bytes, const std::string& name, std::string& error) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() && std::fflush(out) == 0)
         return true;
-    error = "cannot write to " + name + ": " + errno_text();
+    error = "cannot write to " + name + ": " + errno_text(errno);
     return false;
 }
 
@@ -90,7 +87,7 @@ record_file::RowsResult read_records(const std::string& file) {
         return record_file::read_rows(file);
     const FilePtr in = open_stream(file, O_RDONLY, "r");
     if (!in)
-        return unreadable("cannot open " + file + ": " + errno_text());
+        return unreadable("cannot open " + file + ": " + errno_text(errno));
     return read_stream(in.get(), file);
 }
 
@@ -129,7 +126,7 @@ bool RecordTarget::write_stream(const RecordSet& records, std::string& error) co
         return put(stdout, bytes, "standard output", error);
     FilePtr out = open_stream(m_file, O_WRONLY, "w");
     if (!out) {
-        error = "cannot open " + m_file + ": " + errno_text();
+        error = "cannot open " + m_file + ": " + errno_text(errno);
         return false;
     }
     if (::isatty(::fileno(out.get()))) {
@@ -139,7 +136,7 @@ bool RecordTarget::write_stream(const RecordSet& records, std::string& error) co
     if (!put(out.get(), bytes, m_file, error))
         return false;
     if (std::fclose(out.release()) != 0) {
-        error = "cannot write to " + m_file + ": " + errno_text();
+        error = "cannot write to " + m_file + ": " + errno_text(errno);
         return false;
     }
     return true;

@@ -170,11 +170,4 @@ std::string describe(std::span<const std::int64_t> keys) {
     return out;
 }
 
-TraceCapture::TraceCapture()
-    : m_previous(set_trace_sink([this](std::string_view line) { m_lines.emplace_back(line); })) {}
-
-TraceCapture::~TraceCapture() {
-    set_trace_sink(std::move(m_previous));
-}
-
 } // namespace qm

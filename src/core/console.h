@@ -31,20 +31,4 @@ std::string describe(const RecordSet& records);
 // Keys as a JSON array: [0,3,5].
 std::string describe(std::span<const std::int64_t> keys);
 
-// Collects trace lines while it lives; for tests and for callers that need to read the trace.
-class TraceCapture {
-public:
-    TraceCapture();
-    ~TraceCapture();
-    TraceCapture(const TraceCapture&) = delete;
-    TraceCapture& operator=(const TraceCapture&) = delete;
-
-    const std::vector<std::string>& lines() const { return m_lines; }
-    void clear() { m_lines.clear(); }
-
-private:
-    std::vector<std::string> m_lines;
-    TraceSink m_previous;
-};
-
 } // namespace qm

@@ -25,9 +25,52 @@ std::uint64_t rotl(std::uint64_t x, int b) {
     return (x << b) | (x >> (64 - b));
 }
 
+// The state of SipHash-1-3 over one input, under a key of two words.
+class SipHash13 {
+public:
+    SipHash13(std::uint64_t k0, std::uint64_t k1)
+        : m_v0(k0 ^ 0x736f6d6570736575ULL), m_v1(k1 ^ 0x646f72616e646f6dULL),
+          m_v2(k0 ^ 0x6c7967656e657261ULL), m_v3(k1 ^ 0x7465646279746573ULL) {}
+
+    // One word of the input: one compression round.
+    void absorb(std::uint64_t m) {
+        m_v3 ^= m;
+        round();
+        m_v0 ^= m;
+    }
+    // The hash, once the last word (the input's length in its top byte) is absorbed.
+    std::uint64_t finish() {
+        m_v2 ^= 0xFF;
+        round();
+        round();
+        round();
+        return m_v0 ^ m_v1 ^ m_v2 ^ m_v3;
+    }
+
+private:
+    void round() {
+        m_v0 += m_v1;
+        m_v1 = rotl(m_v1, 13);
+        m_v1 ^= m_v0;
+        m_v0 = rotl(m_v0, 32);
+        m_v2 += m_v3;
+        m_v3 = rotl(m_v3, 16);
+        m_v3 ^= m_v2;
+        m_v0 += m_v3;
+        m_v3 = rotl(m_v3, 21);
+        m_v3 ^= m_v0;
+        m_v2 += m_v1;
+        m_v1 = rotl(m_v1, 17);
+        m_v1 ^= m_v2;
+        m_v2 = rotl(m_v2, 32);
+    }
+
+    std::uint64_t m_v0, m_v1, m_v2, m_v3;
+};
+
 } // namespace
 
-// SipHash-1-3.
+// SipHash-1-3 under a key drawn once per process.
 std::uint64_t keyed_hash(std::string_view bytes) {
     static const auto key = [] {
         std::random_device device;
@@ -35,46 +78,19 @@ std::uint64_t keyed_hash(std::string_view bytes) {
         const std::uint64_t k1 = (std::uint64_t{device()} << 32) ^ device();
         return std::pair{k0, k1};
     }();
-    std::uint64_t v0 = key.first ^ 0x736f6d6570736575ULL;
-    std::uint64_t v1 = key.second ^ 0x646f72616e646f6dULL;
-    std::uint64_t v2 = key.first ^ 0x6c7967656e657261ULL;
-    std::uint64_t v3 = key.second ^ 0x7465646279746573ULL;
-    auto round = [&] {
-        v0 += v1;
-        v1 = rotl(v1, 13);
-        v1 ^= v0;
-        v0 = rotl(v0, 32);
-        v2 += v3;
-        v3 = rotl(v3, 16);
-        v3 ^= v2;
-        v0 += v3;
-        v3 = rotl(v3, 21);
-        v3 ^= v0;
-        v2 += v1;
-        v1 = rotl(v1, 17);
-        v1 ^= v2;
-        v2 = rotl(v2, 32);
-    };
+    SipHash13 hash(key.first, key.second);
     const std::size_t n = bytes.size();
     std::size_t i = 0;
     for (; n - i >= 8; i += 8) {
         std::uint64_t m;
         std::memcpy(&m, bytes.data() + i, 8);
-        v3 ^= m;
-        round();
-        v0 ^= m;
+        hash.absorb(m);
     }
     std::uint64_t last = std::uint64_t{n & 0xFF} << 56;
     for (std::size_t k = 0; i + k < n; ++k)
         last |= std::uint64_t{static_cast<unsigned char>(bytes[i + k])} << (8 * k);
-    v3 ^= last;
-    round();
-    v0 ^= last;
-    v2 ^= 0xFF;
-    round();
-    round();
-    round();
-    return v0 ^ v1 ^ v2 ^ v3;
+    hash.absorb(last);
+    return hash.finish();
 }
 
 std::string display_text(const Value& v) {
@@ -90,16 +106,6 @@ std::optional<std::string> field_text(const EmployeeRecord& record, std::string_
     if (!v)
         return std::nullopt;
     return display_text(*v);
-}
-
-RecordSet by_position(RecordSet records) {
-    auto entries = records.release();
-    RecordSet out;
-    out.reserve(entries.size());
-    std::int64_t pos = 0;
-    for (auto& entry : entries)
-        out.set(pos++, std::move(entry.second));
-    return out;
 }
 
 } // namespace qm

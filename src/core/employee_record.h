@@ -163,7 +163,4 @@ inline constexpr std::string_view kPasswordField = "password";
 // The field's value as display text, or nullopt when the record lacks the field.
 std::optional<std::string> field_text(const EmployeeRecord& record, std::string_view field);
 
-// Re-keys a RecordSet by position: 0, 1, 2, ... in its order.
-RecordSet by_position(RecordSet records);
-
 } // namespace qm

@@ -1,12 +1,12 @@
 #include "core/record_file.h"
-#include "core/record_file_objects.h"
+#include "core/record_file_input.h"
 
+#include "core/errno_text.h"
 #include "core/private_files.h"
 #include "core/unique_fd.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -18,10 +18,6 @@
 
 namespace qm::record_file {
 namespace {
-
-std::string errno_text(int err) {
-    return std::strerror(err);
-}
 
 // How much of a file the reader reads at a time.
 constexpr std::size_t kReadWindow = std::size_t{1} << 20;
@@ -181,10 +177,6 @@ RowsResult read_rows(const std::string& path, std::size_t window_bytes) {
 }
 
 } // namespace detail
-
-DecodeResult read_file(const std::string& path) {
-    return detail::to_record_set(read_rows(path));
-}
 
 bool write_file(const std::string& path, const RecordSet& records, std::string* error) {
     return encode_and_write(

@@ -48,13 +48,8 @@ inline constexpr std::size_t kFrameTarget = 65536;
 // Maps of more entries than this are written in several batches.
 inline constexpr std::size_t kBatchSize = 1000;
 
-// What reading gives: the RecordSet, or no records and the reason the input is unreadable.
-struct DecodeResult {
-    std::optional<RecordSet> records;
-    std::string reason;
-};
-
-// The same as compact rows. peak_bytes is the most memory the reader held at once, as it
+// What reading gives: the records as compact rows, or no rows and the reason the input is
+// unreadable. peak_bytes is the most memory the reader held at once, as it
 // counts it (the input itself left out); it never exceeds reading_budget of the input's size.
 struct RowsResult {
     std::optional<RecordRows> rows;
@@ -89,13 +84,11 @@ void encode_rows_to(const RecordRows& rows, std::span<const std::size_t> which,
 
 // The records of the first complete stream in the bytes, or why they are unreadable.
 RowsResult decode_rows(std::string_view bytes);
-DecodeResult decode(std::string_view bytes);
 
-// As decode, on a file's content. The file must be a regular file: a pipe, a device or a
+// As decode_rows, on a file's content. The file must be a regular file: a pipe, a device or a
 // socket is refused without waiting for it, and a file that cannot be opened is unreadable.
 // What the file holds beyond the size it had when it was opened is not read.
 RowsResult read_rows(const std::string& path);
-DecodeResult read_file(const std::string& path);
 
 // Replaces the file's content with the encoded records. The bytes go to a new file in the same
 // folder as they are encoded, and that file takes the file's place only once all of them are

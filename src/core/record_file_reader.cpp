@@ -1,5 +1,10 @@
 #include "core/record_file.h"
-#include "core/record_file_objects.h"
+#include "core/record_file_held.h"
+#include "core/record_file_input.h"
+#include "core/record_file_maps.h"
+#include "core/record_file_memo.h"
+#include "core/record_file_obj.h"
+#include "core/utf8.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -18,75 +23,13 @@ using detail::Cell;
 using detail::fail;
 using detail::Obj;
 
-bool ascii(const unsigned char* s, std::size_t n) {
-    std::uint64_t bits = 0;
-    std::uint64_t word;
-    std::size_t i = 0;
-    for (; n - i >= 8; i += 8) {
-        std::memcpy(&word, s + i, 8);
-        bits |= word;
-    }
-    if (n >= 8) {
-        std::memcpy(&word, s + n - 8, 8);
-        bits |= word;
-    } else {
-        for (; i < n; ++i)
-            bits |= s[i];
-    }
-    return (bits & 0x8080808080808080ULL) == 0;
-}
-
-bool valid_utf8(const unsigned char* s, std::size_t n) {
-    if (ascii(s, n))
-        return true;
-    std::size_t i = 0;
-    while (i < n) {
-        while (n - i >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, s + i, 8);
-            if (word & 0x8080808080808080ULL)
-                break;
-            i += 8;
-        }
-        if (i == n)
-            return true;
-        const unsigned char c = s[i];
-        auto cont = [&](std::size_t k) { return (s[i + k] & 0xC0) == 0x80; };
-        if (c < 0x80) {
-            ++i;
-        } else if (c < 0xC2) {
-            return false;
-        } else if (c < 0xE0) {
-            if (n - i < 2 || !cont(1))
-                return false;
-            i += 2;
-        } else if (c < 0xF0) {
-            if (n - i < 3 || !cont(2))
-                return false;
-            const unsigned char c1 = s[i + 1];
-            // No overlong forms, no surrogates.
-            if (c == 0xE0   ? (c1 < 0xA0 || c1 > 0xBF)
-                : c == 0xED ? (c1 < 0x80 || c1 > 0x9F)
-                            : !cont(1))
-                return false;
-            i += 3;
-        } else if (c < 0xF5) {
-            if (n - i < 4 || !cont(2) || !cont(3))
-                return false;
-            const unsigned char c1 = s[i + 1];
-            // No overlong forms, nothing above U+10FFFF.
-            if (c == 0xF0   ? (c1 < 0x90 || c1 > 0xBF)
-                : c == 0xF4 ? (c1 < 0x80 || c1 > 0x8F)
-                            : !cont(1))
-                return false;
-            i += 4;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
+// The budgets are a fixed allowance, so that a small file is judged by the allowance and not
+// by a multiple of its few bytes, and a multiple of the input's size. While reading, the
+// writer's own files of realistic rows hold about twice their size, so 12 times leaves them
+// room many times over and still stops a stream made to hold much per byte. Memo references
+// let a few bytes name a large text or record again, and every such name becomes a copy of its
+// own for whoever copies the rows; the writer's own files need less than 30 times their size
+// counted so, and 64 times keeps twice that.
 constexpr std::size_t kReadingAllowance = std::size_t{64} << 20;
 constexpr std::size_t kReadingFactor = 12;
 constexpr std::size_t kExpansionAllowance = std::size_t{32} << 20;
@@ -280,7 +223,7 @@ private:
             room_for_text(n);
         const unsigned char* p = m_data + m_pos;
         m_pos += n;
-        if (!valid_utf8(p, n))
+        if (!is_valid_utf8({reinterpret_cast<const char*>(p), n}))
             fail("the text at byte %zu is not valid UTF-8", op_at());
         if (n >= kLargeText)
             check(n + 2 * sizeof(std::uint64_t));
@@ -393,40 +336,16 @@ private:
             high_water = 0;
     }
 
-    // Inlined into run(), where the dispatch of every opcode happens.
+    // Inlined into run(), where the dispatch of every opcode happens. The opcodes that every
+    // record of the writer's files uses come first; the others go through rare_step().
     [[gnu::always_inline]] void step() {
         switch (m_op) {
-        case kHeader: {
-            const unsigned version = *take(1);
-            if (version > kHighestVersion)
-                fail("version %u at byte %zu is above %u", version, op_at(),
-                     unsigned{kHighestVersion});
-            break;
-        }
-        case kFrameHeader: {
-            if (m_in_frame)
-                fail("a frame begins at byte %zu inside another frame", op_at());
-            const std::uint64_t length = le(take(8), 8);
-            if (length > m_size - here())
-                fail("the frame at byte %zu declares %llu bytes but only %zu are left", op_at(),
-                     static_cast<unsigned long long>(length), m_size - here());
-            m_in_frame = true;
-            m_frame_end = here() + static_cast<std::size_t>(length);
-            set_limit();
-            break;
-        }
         case kNewMap:
             push(Obj::map(m_maps.create()));
             break;
         case kMemoStore:
             need(1);
             m_memo.append(m_stack.back());
-            break;
-        case kMemoStoreAt1:
-            store_memo(*take(1));
-            break;
-        case kMemoStoreAt4:
-            store_memo(le(take(4), 4));
             break;
         case kMemoRef1:
             push_memo(*take(1));
@@ -440,12 +359,6 @@ private:
         case kPutPairs:
             put_pairs();
             break;
-        case kPutPair: {
-            need(3);
-            const std::size_t top = m_stack.size();
-            set_pairs(target_map(m_stack[top - 3]), top - 2);
-            break;
-        }
         case kUInt8:
             push_integer(*take(1));
             break;
@@ -455,11 +368,33 @@ private:
         case kInt32:
             push_integer(static_cast<std::int32_t>(static_cast<std::uint32_t>(le(take(4), 4))));
             break;
-        case kIntN:
-            push_int_n(*take(1));
-            break;
         case kText8:
             push_text(*take(1));
+            break;
+        default:
+            rare_step();
+        }
+    }
+
+    void rare_step() {
+        switch (m_op) {
+        case kHeader:
+            read_version();
+            break;
+        case kFrameHeader:
+            open_frame();
+            break;
+        case kMemoStoreAt1:
+            store_memo(*take(1));
+            break;
+        case kMemoStoreAt4:
+            store_memo(le(take(4), 4));
+            break;
+        case kPutPair:
+            put_pair();
+            break;
+        case kIntN:
+            push_int_n(*take(1));
             break;
         case kText32:
             push_text(static_cast<std::size_t>(le(take(4), 4)));
@@ -473,6 +408,30 @@ private:
         default:
             fail("unknown opcode 0x%02X at byte %zu", m_op, op_at());
         }
+    }
+
+    void read_version() {
+        const unsigned version = *take(1);
+        if (version > kHighestVersion)
+            fail("version %u at byte %zu is above %u", version, op_at(), unsigned{kHighestVersion});
+    }
+
+    void open_frame() {
+        if (m_in_frame)
+            fail("a frame begins at byte %zu inside another frame", op_at());
+        const std::uint64_t length = le(take(8), 8);
+        if (length > m_size - here())
+            fail("the frame at byte %zu declares %llu bytes but only %zu are left", op_at(),
+                 static_cast<unsigned long long>(length), m_size - here());
+        m_in_frame = true;
+        m_frame_end = here() + static_cast<std::size_t>(length);
+        set_limit();
+    }
+
+    void put_pair() {
+        need(3);
+        const std::size_t top = m_stack.size();
+        set_pairs(target_map(m_stack[top - 3]), top - 2);
     }
 
     const unsigned char* m_data = nullptr;
@@ -558,10 +517,6 @@ RowsResult decode_rows(std::string_view bytes, std::size_t budget) {
 
 RowsResult decode_rows(std::string_view bytes) {
     return detail::decode_rows(bytes, reading_budget(bytes.size()));
-}
-
-DecodeResult decode(std::string_view bytes) {
-    return detail::to_record_set(decode_rows(bytes));
 }
 
 } // namespace qm::record_file

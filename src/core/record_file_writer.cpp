@@ -1,5 +1,7 @@
 #include "core/record_file.h"
 
+#include "core/no_index.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -18,7 +20,6 @@ namespace {
 constexpr std::size_t kFrameHeaderSize = 9;
 // Frames shorter than this are written without their header.
 constexpr std::size_t kSmallestHeadedFrame = 4;
-constexpr std::uint32_t kNoIndex = std::numeric_limits<std::uint32_t>::max();
 // How far the output's size runs ahead of what is written.
 constexpr std::size_t kOutputStep = 64 * 1024;
 // A writer with a sink hands its bytes over once it holds this many; what it keeps is at most

@@ -23,8 +23,6 @@ ValueView view_of(const Value& value) {
 
 namespace {
 
-constexpr std::uint32_t kNoList = static_cast<std::uint32_t>(-1);
-
 std::uint64_t read_u64(const char* p) {
     std::uint64_t v;
     std::memcpy(&v, p, sizeof v);
@@ -166,7 +164,7 @@ std::uint64_t RecordRows::field_list_hash(const FieldList& names) {
 std::uint32_t RecordRows::add_field_list(FieldList names) {
     const std::uint64_t hash = field_list_hash(names);
     const std::uint32_t* last = m_lists_by_hash.find(hash);
-    for (std::uint32_t other = last ? *last : kNoList; other != kNoList;
+    for (std::uint32_t other = last ? *last : kNoIndex; other != kNoIndex;
          other = m_earlier_list[other])
         if (m_field_lists[other] == names)
             return other;
@@ -177,7 +175,7 @@ std::uint32_t RecordRows::add_field_list(FieldList names) {
             throw std::invalid_argument("a field list names \"" + std::string(*twice) + "\" twice");
     }
     const auto id = static_cast<std::uint32_t>(m_field_lists.size());
-    m_earlier_list.push_back(last ? *last : kNoList);
+    m_earlier_list.push_back(last ? *last : kNoIndex);
     *m_lists_by_hash.insert(hash, id).first = id;
     m_list_bytes += heap_bytes(names);
     m_field_lists.push_back(std::move(names));
@@ -310,7 +308,7 @@ std::size_t RecordRows::find_field(std::size_t row, std::string_view name) const
     for (std::size_t i = 0; i < names.size(); ++i)
         if (names[i] == name)
             return i;
-    return npos;
+    return kNoIndex;
 }
 
 EmployeeRecord RecordRows::record(std::size_t row) const {

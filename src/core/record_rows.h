@@ -5,6 +5,7 @@
 
 #include "core/employee_record.h"
 #include "core/flat_map.h"
+#include "core/no_index.h"
 #include "core/pod_array.h"
 
 #include <cstddef>
@@ -99,7 +100,6 @@ public:
     };
 
     using FieldList = std::vector<std::string>;
-    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
     std::size_t size() const { return m_keys.size(); }
     bool empty() const { return m_keys.empty(); }
@@ -110,7 +110,7 @@ public:
     std::uint32_t field_list_of(std::size_t row) const { return m_row_lists[row]; }
     std::size_t field_list_count() const { return m_field_lists.size(); }
     const FieldList& field_list(std::uint32_t id) const { return m_field_lists[id]; }
-    // The index of the named field in the row, or npos.
+    // The index of the named field in the row, or kNoIndex.
     std::size_t find_field(std::size_t row, std::string_view name) const;
 
     Cell cell_of(std::size_t row, std::size_t field) const {

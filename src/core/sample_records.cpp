@@ -15,9 +15,9 @@ constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNO
 constexpr std::string_view kDigits = "0123456789";
 
 // Uniform draws from closed ranges and character sets.
-class Draw {
+class UniformDraws {
 public:
-    explicit Draw(std::mt19937& random) : m_random(random) {}
+    explicit UniformDraws(std::mt19937& random) : m_random(random) {}
 
     int number(int low, int high) {
         return std::uniform_int_distribution<int>(low, high)(m_random);
@@ -39,7 +39,8 @@ bool is_space(UChar32 c) {
     return u_isUWhiteSpace(c) || (c >= 0x1C && c <= 0x1F);
 }
 
-EmployeeRecord make_sample(std::int64_t id, WordList& names, WordList& positions, Draw& draw) {
+EmployeeRecord make_sample(std::int64_t id, WordList& names, WordList& positions,
+                           UniformDraws& draw) {
     const int text_length = draw.number(5, 15);
     const int email_length = draw.number(12, 20);
     const int house_number = draw.number(1000, 10000);
@@ -49,9 +50,9 @@ EmployeeRecord make_sample(std::int64_t id, WordList& names, WordList& positions
     for (std::string_view field : kColumns) {
         // Every field draws all four texts afresh, in this order, and uses the one it needs.
         std::string letters = draw.chars(kLetters, text_length);
-        std::string d11 = draw.chars(kDigits, 11);
-        std::string d14 = draw.chars(kDigits, 14);
-        std::string e = draw.chars(kLetters, email_length);
+        std::string ssn_digits = draw.chars(kDigits, 11);
+        std::string phone_digits = draw.chars(kDigits, 14);
+        std::string email_letters = draw.chars(kLetters, email_length);
 
         Value value;
         if (field == "employee_id") {
@@ -63,20 +64,20 @@ EmployeeRecord make_sample(std::int64_t id, WordList& names, WordList& positions
         } else if (field == "position" || field == "skills") {
             value = positions.next_line();
         } else if (field == "ssn") {
-            d11[2] = '-';
-            d11[6] = '-';
-            value = std::move(d11);
+            ssn_digits[2] = '-';
+            ssn_digits[6] = '-';
+            value = std::move(ssn_digits);
         } else if (field == "home_address") {
             value = std::to_string(house_number) + " " + letters;
         } else if (field == "email") {
-            const auto part = e.substr(10, static_cast<std::size_t>(email_length - 11));
+            const auto part = email_letters.substr(10, static_cast<std::size_t>(email_length - 11));
             value = strip(names.next_line()) + "@" + part + ".com";
         } else if (field == "phone_number") {
-            d14[0] = '(';
-            d14[4] = ')';
-            d14[5] = ' ';
-            d14[9] = '-';
-            value = std::move(d14);
+            phone_digits[0] = '(';
+            phone_digits[4] = ')';
+            phone_digits[5] = ' ';
+            phone_digits[9] = '-';
+            value = std::move(phone_digits);
         }
         record.set(std::string(field), std::move(value));
     }
@@ -157,7 +158,7 @@ bool create_rand_records(const std::filesystem::path& resource_folder,
         return false;
     }
 
-    Draw draw(random);
+    UniformDraws draw(random);
     for (std::int64_t id = kFirstSampleId; id <= kLastSampleId; ++id) {
         EmployeeRecord record = make_sample(id, names, positions, draw);
         auto store = open_store();

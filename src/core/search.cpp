@@ -92,7 +92,7 @@ std::size_t position_of(std::string_view field, const std::vector<std::string>& 
     for (std::size_t i = 0; i < names.size(); ++i)
         if (names[i] == field)
             return i;
-    return RecordRows::npos;
+    return kNoIndex;
 }
 
 void SearchFolder::fold_into(std::int32_t code_point, std::string& out) {
@@ -230,13 +230,6 @@ void append_lower(std::string_view text, std::string& out) {
     }
 }
 
-std::string to_lower(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    append_lower(text, out);
-    return out;
-}
-
 std::size_t character_count(std::string_view text) {
     std::size_t count = 0;
     for (char c : text)
@@ -282,7 +275,7 @@ bool SearchMatcher::matches_texts(Text text_at, const std::vector<std::size_t>& 
     if (!m_can_match)
         return false;
     if (m_field) {
-        if (columns[0] == RecordRows::npos)
+        if (columns[0] == kNoIndex)
             return false;
         const std::string_view text = text_at(columns[0]);
         if (m_by_id)
@@ -290,7 +283,7 @@ bool SearchMatcher::matches_texts(Text text_at, const std::vector<std::size_t>& 
         return contains_folded(text);
     }
     for (std::size_t column : columns)
-        if (column != RecordRows::npos && contains_folded(text_at(column)))
+        if (column != kNoIndex && contains_folded(text_at(column)))
             return true;
     return false;
 }

@@ -50,7 +50,7 @@ std::bitset<128> ascii_folded_from_others();
 // Where the store puts a searchable field, or past the last column.
 std::size_t column_of(std::string_view field);
 // The index of the named field among `names`, looked for first where the store puts it;
-// RecordRows::npos when it is not there.
+// kNoIndex when it is not there.
 std::size_t position_of(std::string_view field, const std::vector<std::string>& names);
 
 // Whether one row contains the search text.
@@ -78,7 +78,7 @@ public:
     bool matches(const RecordRows& rows, std::size_t row, const std::vector<std::size_t>& columns);
 
     // Where each searched field stands among `names`, in the order the search looks at them;
-    // RecordRows::npos for a field that is not there.
+    // kNoIndex for a field that is not there.
     std::vector<std::size_t> map_columns(const std::vector<std::string>& names) const;
 
 private:
@@ -100,9 +100,8 @@ private:
 std::vector<std::size_t> search(const RecordRows& rows, std::optional<std::string_view> field,
                                 std::string_view text);
 
-// UTF-8 text lower-cased code point by code point with the Unicode simple case mapping, the
-// same in every locale. Bytes that are not valid UTF-8 are kept as they are.
-std::string to_lower(std::string_view text);
+// Appends UTF-8 text lower-cased code point by code point with the Unicode simple case
+// mapping, the same in every locale. Bytes that are not valid UTF-8 are kept as they are.
 void append_lower(std::string_view text, std::string& out);
 
 // The number of Unicode characters in UTF-8 text (an invalid byte counts as one).

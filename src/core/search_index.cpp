@@ -26,7 +26,7 @@ constexpr std::size_t kFields = kSearchableFields.size();
 static_assert(kFirstTag + kFields <= 0x100);
 
 // For each field list of the rows, where each searchable field stands in it, in the order of
-// kSearchableFields (RecordRows::npos where it is missing).
+// kSearchableFields (kNoIndex where it is missing).
 using Columns = std::vector<std::array<std::size_t, kFields>>;
 Columns searchable_columns(const RecordRows& rows) {
     Columns columns(rows.field_list_count());
@@ -50,7 +50,7 @@ template <typename Test>
 bool any_field_cell(const RecordRows& rows, std::size_t row,
                     const std::array<std::size_t, kFields>& at, const Fields& fields, Test test) {
     for (std::size_t t = 0; t < kFields; ++t)
-        if (fields[t] && at[t] != RecordRows::npos && test(t, rows.cell_of(row, at[t])))
+        if (fields[t] && at[t] != kNoIndex && test(t, rows.cell_of(row, at[t])))
             return true;
     return false;
 }

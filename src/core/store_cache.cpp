@@ -28,7 +28,7 @@ struct StoreCache::Kept {
     bool descending = false;
     // Where every row holds its identifier, when all of them are integers that rise, or fall,
     // strictly from row to row of `rows`.
-    std::size_t id_field = RecordRows::npos;
+    std::size_t id_field = kNoIndex;
     bool ids_rise = false;
     bool ids_fall = false;
     // Whether the rows in the other order are these reversed: so they are when they were read
@@ -50,7 +50,7 @@ void StoreCache::Kept::find_ordered_ids() {
     if (rows->empty() || rows->field_list_count() != 1)
         return;
     id_field = rows->find_field(0, kColumns[0]);
-    if (id_field == RecordRows::npos)
+    if (id_field == kNoIndex)
         return;
     ids_rise = ids_fall = true;
     for (std::size_t row = 0; row < rows->size() && (ids_rise || ids_fall); ++row) {
@@ -81,7 +81,7 @@ std::vector<std::size_t> StoreCache::Kept::rows_with_id(std::int64_t id) const {
     }
     for (std::size_t row = 0; row < rows->size(); ++row) {
         const std::size_t field = rows->find_field(row, kColumns[0]);
-        if (field == RecordRows::npos)
+        if (field == kNoIndex)
             continue;
         const RecordRows::Cell cell = rows->cell_of(row, field);
         if (cell.is_integer() && rows->integer(cell) == id)

@@ -20,37 +20,64 @@ Utf8Step utf8_step(std::string_view text, std::size_t at) {
     return {c < 0 ? -1 : c, static_cast<std::size_t>(i)};
 }
 
-bool is_ascii(std::string_view text) {
-    std::size_t i = 0;
-    std::uint64_t bits = 0;
-    for (; text.size() - i >= 8; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
-        bits |= word;
-    }
-    for (; i < text.size(); ++i)
-        bits |= static_cast<unsigned char>(text[i]);
-    return (bits & 0x8080808080808080ULL) == 0;
+namespace {
+
+bool continues(unsigned char c) {
+    return (c & 0xC0) == 0x80;
 }
 
-bool is_valid_utf8(std::string_view text) {
+// The length of the well-formed sequence that begins with the byte 0x80 or more at s, of the
+// `left` bytes there; 0 when it is ill formed (a stray or overlong form, a surrogate, a code
+// point beyond U+10FFFF, or a sequence cut short).
+std::size_t sequence_length(const unsigned char* s, std::size_t left) {
+    const unsigned char c = s[0];
+    if (c < 0xC2)
+        return 0;
+    if (c < 0xE0)
+        return left >= 2 && continues(s[1]) ? 2 : 0;
+    if (c < 0xF0) {
+        if (left < 3 || !continues(s[2]))
+            return 0;
+        // No overlong forms, no surrogates.
+        const bool second = c == 0xE0   ? s[1] >= 0xA0 && s[1] <= 0xBF
+                            : c == 0xED ? s[1] >= 0x80 && s[1] <= 0x9F
+                                        : continues(s[1]);
+        return second ? 3 : 0;
+    }
+    if (c < 0xF5) {
+        if (left < 4 || !continues(s[2]) || !continues(s[3]))
+            return 0;
+        // No overlong forms, nothing above U+10FFFF.
+        const bool second = c == 0xF0   ? s[1] >= 0x90 && s[1] <= 0xBF
+                            : c == 0xF4 ? s[1] >= 0x80 && s[1] <= 0x8F
+                                        : continues(s[1]);
+        return second ? 4 : 0;
+    }
+    return 0;
+}
+
+} // namespace
+
+namespace detail {
+
+bool is_valid_utf8_beyond_ascii(const unsigned char* s, std::size_t n) {
     std::size_t at = 0;
-    while (at < text.size()) {
+    while (true) {
         // Runs of ASCII need no decoding, eight bytes at a time where they are long.
-        if (text.size() - at >= 8 && is_ascii(text.substr(at, 8))) {
-            at += 8;
-            continue;
-        }
-        if (static_cast<unsigned char>(text[at]) < 0x80) {
+        at = skip_ascii_words(s, n, at);
+        if (at == n)
+            return true;
+        if (s[at] < 0x80) {
             ++at;
             continue;
         }
-        const Utf8Step step = utf8_step(text, at);
-        if (step.code_point < 0)
+        const std::size_t length = sequence_length(s + at, n - at);
+        if (length == 0)
             return false;
-        at += step.length;
+        at += length;
     }
-    return true;
 }
+
+} // namespace detail
 
 } // namespace qm

@@ -1,6 +1,7 @@
 // The employee store against real SQLite files in a temporary folder.
 
 #include "core/console.h"
+#include "support/core/trace_capture.h"
 #include "core/database.h"
 #include "support/core/file_size_limit.h"
 #include "support/core/store_fixtures.h"

@@ -6,7 +6,8 @@
 // it show the decisions the reader takes at sizes where only the factor counts.
 
 #include "core/record_file.h"
-#include "core/record_file_objects.h"
+#include "support/core/record_set_file.h"
+#include "core/record_file_input.h"
 #include "support/process_memory.h"
 
 #include <QTemporaryDir>

@@ -2,6 +2,7 @@
 // references, frames and long texts, and writing a file.
 
 #include "core/record_file.h"
+#include "support/core/record_set_file.h"
 #include "support/core/file_size_limit.h"
 #include "support/realistic_rows.h"
 #include "support/record_file_bytes.h"

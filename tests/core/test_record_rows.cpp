@@ -121,7 +121,7 @@ private slots:
         QCOMPARE(rows.fields(4), RecordRows::FieldList{});
         QCOMPARE(rows.find_field(3, "employee_id"), std::size_t{1});
         QCOMPARE(rows.find_field(0, "employee_id"), std::size_t{0});
-        QCOMPARE(rows.find_field(5, "employee_id"), RecordRows::npos);
+        QCOMPARE(rows.find_field(5, "employee_id"), std::size_t{kNoIndex});
     }
 
     void a_field_list_names_each_field_once() {

@@ -1,6 +1,7 @@
 // The sample-record seeder on real database files, with the shipped and with small word lists.
 
 #include "core/console.h"
+#include "support/core/trace_capture.h"
 #include "core/database.h"
 #include "core/field_masks.h"
 #include "core/sample_records.h"

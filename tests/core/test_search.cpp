@@ -6,6 +6,7 @@
 #include "core/search.h"
 #include "core/search_index.h"
 #include "core/store_cache.h"
+#include "support/core/trace_capture.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -16,6 +17,13 @@
 using namespace qm;
 
 namespace {
+
+// The text lower-cased as search folds it.
+std::string to_lower(std::string_view text) {
+    std::string out;
+    append_lower(text, out);
+    return out;
+}
 
 EmployeeRecord employee(std::int64_t id, const std::string& name, const std::string& position,
                         const std::string& skills, const std::string& password = "pw") {

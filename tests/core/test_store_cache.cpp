@@ -3,6 +3,7 @@
 // and only an unchanged store is answered from the kept rows.
 
 #include "core/console.h"
+#include "support/core/trace_capture.h"
 #include "core/database.h"
 #include "core/search.h"
 #include "core/store_cache.h"

@@ -2,6 +2,7 @@
 // engine holds them, keys by identifier or by position, the read in turns, and its failures.
 
 #include "core/console.h"
+#include "support/core/trace_capture.h"
 #include "core/database.h"
 #include "support/core/store_fixtures.h"
 

@@ -2,6 +2,7 @@
 
 #include "core/record_file.h"
 #include "core/utf8.h"
+#include "support/core/record_set_file.h"
 #include "support/record_file_bytes.h"
 
 #include <algorithm>
@@ -151,8 +152,19 @@ Object twos_complement(std::string_view b) {
     return integer(static_cast<std::int64_t>(u));
 }
 
+// Well-formed UTF-8 as ICU reads it, one code point at a time: a check apart from the reader's.
+bool icu_reads_as_utf8(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const Utf8Step step = utf8_step(text, at);
+        if (step.code_point < 0)
+            return false;
+        at += step.length;
+    }
+    return true;
+}
+
 Object text(std::string_view utf8) {
-    if (!is_valid_utf8(utf8))
+    if (!icu_reads_as_utf8(utf8))
         refuse("a text that is not UTF-8");
     Object o;
     o.kind = Object::Kind::Text;

@@ -45,8 +45,7 @@ bool texts_are_utf8(const RowSubset& rows) {
             if (is_valid_utf8(names[f]) && (!cell.is_text() || is_valid_utf8(table.text(cell))))
                 continue;
             const std::size_t id_field = table.find_field(row, kColumns[0]);
-            const ValueView id =
-                id_field == RecordRows::npos ? ValueView{} : table.value(row, id_field);
+            const ValueView id = id_field == kNoIndex ? ValueView{} : table.value(row, id_field);
             const std::string who = std::holds_alternative<std::int64_t>(id)
                                         ? "employee " + std::to_string(std::get<std::int64_t>(id))
                                         : "the employee in row " + std::to_string(table.key(row));

@@ -47,7 +47,7 @@ void RecordTableModel::set_rows(std::shared_ptr<const RecordRows> rows, std::siz
                 continue;
             }
             const auto at = std::find(names.begin(), names.end(), m_columns[c]);
-            fields.push_back(at == names.end() ? RecordRows::npos
+            fields.push_back(at == names.end() ? kNoIndex
                                                : static_cast<std::size_t>(at - names.begin()));
         }
     }
@@ -62,7 +62,7 @@ ValueView RecordTableModel::value(int row, int column) const {
     const auto r = static_cast<std::size_t>(row);
     const std::size_t field =
         m_fields_of_lists.at(m_rows->field_list_of(r)).at(static_cast<std::size_t>(column));
-    return field == RecordRows::npos ? ValueView{} : m_rows->value(r, field);
+    return field == kNoIndex ? ValueView{} : m_rows->value(r, field);
 }
 
 QString RecordTableModel::display_text(int row, int column) const {

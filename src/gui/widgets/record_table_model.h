@@ -61,7 +61,7 @@ private:
     bool m_shorten_last = true;
     std::shared_ptr<const RecordRows> m_rows;
     int m_row_count = 0;
-    // For each field list of the rows, where each column's field stands in it (or npos).
+    // For each field list of the rows, where each column's field stands in it (or kNoIndex).
     std::vector<std::vector<std::size_t>> m_fields_of_lists;
 };
 

@@ -11,6 +11,7 @@
 #include "gui/pages/import_data_page.h"
 #include "gui/pages/query_page.h"
 #include "gui/widgets/employee_list_view.h"
+#include "support/core/record_set_file.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -35,6 +36,17 @@ void store_own_rows(Harness& h) {
     own.set(1, test::employee(kFirstOwn + 1, "Quillon Zephyr"));
     own.set(4, test::employee(kFirstOwn + 4, "Mara Zephyrine"));
     test::store_records(h, own);
+}
+
+// The records re-keyed by position: 0, 1, 2, ... in their order.
+RecordSet by_position(RecordSet records) {
+    auto entries = records.release();
+    RecordSet out;
+    out.reserve(entries.size());
+    std::int64_t pos = 0;
+    for (auto& entry : entries)
+        out.set(pos++, std::move(entry.second));
+    return out;
 }
 
 // The stored rows as the list shows them: by position, in the given order.

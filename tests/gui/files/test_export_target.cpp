@@ -7,6 +7,7 @@
 
 #include "core/private_files.h"
 #include "core/record_file.h"
+#include "support/core/record_set_file.h"
 #include "gui/files/record_export.h"
 #include "gui/files/user_state.h"
 

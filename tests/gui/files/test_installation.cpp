@@ -4,6 +4,7 @@
 #include "gui/files/installation.h"
 
 #include "core/console.h"
+#include "support/core/trace_capture.h"
 #include "support/core/fifo_watch.h"
 #include "support/core/trace_lines.h"
 

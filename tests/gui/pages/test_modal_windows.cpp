@@ -15,6 +15,7 @@
 #include "gui/widgets/highlight_selection.h"
 #include "gui/widgets/preview_view.h"
 #include "gui/widgets/record_table_model.h"
+#include "support/core/record_set_file.h"
 
 #include <QComboBox>
 #include <QCursor>

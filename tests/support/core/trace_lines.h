@@ -3,6 +3,7 @@
 // What a test captured of the console trace, as lines to compare and search.
 
 #include "core/console.h"
+#include "support/core/trace_capture.h"
 
 #include <QString>
 #include <QStringList>

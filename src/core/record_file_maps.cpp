@@ -1,23 +1,11 @@
-#include "core/record_file_objects.h"
+#include "core/record_file_maps.h"
 
-#include <cstdarg>
-#include <cstdio>
-#include <cstring>
+#include "core/record_file_held.h"
+#include "core/record_file_input.h"
 
 namespace qm::record_file::detail {
 
-void fail(const char* format, ...) {
-    char buf[240];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buf, sizeof buf, format, args);
-    va_end(args);
-    throw Unreadable{buf};
-}
-
 namespace {
-
-constexpr std::uint64_t kNil = ~std::uint64_t{0};
 
 // A batch of pairs is weighed after every so many of them.
 constexpr std::size_t kWeighEvery = 4096;
@@ -39,93 +27,6 @@ bool is_small_int(std::uint64_t key) {
 }
 
 } // namespace
-
-void Memo::put(std::uint64_t index, Obj value) {
-    if (index < m_dense.size()) {
-        if (m_dense[index].is_unset())
-            ++m_count;
-        m_dense[index] = value;
-        return;
-    }
-    // An index at most one beyond the dense ones extends them; whatever the sparse table held
-    // for the indices taken over moves with them.
-    if (index <= m_dense.size() + 1) {
-        while (m_dense.size() <= index) {
-            Obj moved = Obj::unset();
-            if (m_sparse.size() > 0)
-                if (Obj* old = m_sparse.find(m_dense.size())) {
-                    moved = *old;
-                    *old = Obj::unset();
-                }
-            m_dense.push_back(moved);
-        }
-        if (m_dense[index].is_unset())
-            ++m_count;
-        m_dense[index] = value;
-        return;
-    }
-    auto [slot, inserted] = m_sparse.insert(index, value);
-    if (inserted || slot->is_unset())
-        ++m_count;
-    *slot = value;
-}
-
-const Obj* Memo::get_sparse(std::uint64_t index) const {
-    const Obj* found = m_sparse.find(index);
-    return found && !found->is_unset() ? found : nullptr;
-}
-
-void Memo::clear() {
-    m_dense.release();
-    m_sparse.clear();
-    m_count = 0;
-}
-
-std::uint64_t Interner::canonical(Obj key, const RecordRows& rows) {
-    const Cell cell = key.cell();
-    const bool text = cell.is_text();
-    if (!text && cell.tag() != Cell::kLargeInt)
-        return key.bits;
-    m_used = true;
-    auto& recent = m_recent[(key.bits >> Cell::kTagBits) % kRecent];
-    if (recent.first == key.bits)
-        return recent.second;
-    std::uint64_t result = key.bits;
-    if (const std::uint64_t* known = m_by_place.find(key.bits)) {
-        result = *known;
-    } else {
-        const std::int64_t number = text ? 0 : rows.integer(cell);
-        const std::string_view content =
-            text ? rows.text(cell)
-                 : std::string_view(reinterpret_cast<const char*>(&number), sizeof number);
-        for (std::uint64_t h = keyed_hash(content) ^ (text ? 0 : 1);; ++h) {
-            if (h == U64Traits::empty())
-                continue;
-            auto [slot, inserted] = m_by_content.insert(h, key.bits);
-            if (inserted)
-                break;
-            const Cell other = Cell::from_bits(*slot);
-            if (other.is_text() == text &&
-                (text ? rows.text(other) == content : rows.integer(other) == number)) {
-                result = *slot;
-                break;
-            }
-        }
-        m_by_place.insert(key.bits, result);
-    }
-    recent = {key.bits, result};
-    return result;
-}
-
-void Interner::clear() {
-    if (!m_used)
-        return;
-    m_used = false;
-    for (auto& r : m_recent)
-        r = {0, 0};
-    m_by_place.clear();
-    m_by_content.clear();
-}
 
 void Maps::set_limit(GrowthLimit* limit) {
     m_limit = limit;
@@ -242,7 +143,7 @@ bool Maps::record_set(MapObj& map, Obj key, Obj value) {
 }
 
 std::uint32_t Maps::child(std::uint32_t node, std::uint64_t name) {
-    auto [slot, inserted] = m_children.insert({name, node}, kNone);
+    auto [slot, inserted] = m_children.insert({name, node}, kNoIndex);
     if (!inserted)
         return *slot;
     NameNode n;
@@ -252,7 +153,7 @@ std::uint32_t Maps::child(std::uint32_t node, std::uint64_t name) {
     n.bloom = m_nodes[node].bloom | bloom_bit(name);
     n.names_bytes = m_nodes[node].names_bytes + m_rows->text_size(Cell::from_bits(name));
     const auto id = static_cast<std::uint32_t>(m_nodes.size());
-    if (id == kNone)
+    if (id == kNoIndex)
         fail("the file names too many fields");
     m_nodes.push_back(n);
     *slot = id;
@@ -276,7 +177,7 @@ void Maps::to_generic(MapObj& map) {
 void Maps::generic_set(std::size_t generic, std::uint64_t key, Obj value) {
     GenericMap& map = m_generic[generic];
     const std::uint64_t found = generic_find(map, key);
-    if (found != kNil) {
+    if (found != kNoIndex) {
         m_pool[found].value = value;
         return;
     }
@@ -287,12 +188,12 @@ void Maps::generic_set(std::size_t generic, std::uint64_t key, Obj value) {
         map.greatest = n;
     }
     map.key_bits |= bloom_bit(key);
-    if (map.last != kNil &&
+    if (map.last != kNoIndex &&
         m_segments[map.last].begin + m_segments[map.last].count == m_pool.size()) {
         ++m_segments[map.last].count;
     } else {
         m_segments.push_back({m_pool.size(), 1});
-        if (map.last == kNil)
+        if (map.last == kNoIndex)
             map.first = m_segments.size() - 1;
         else
             m_segments[map.last].next = m_segments.size() - 1;
@@ -300,31 +201,31 @@ void Maps::generic_set(std::size_t generic, std::uint64_t key, Obj value) {
     }
     m_pool.push_back({key, value});
     ++map.size;
-    if (map.index != kNone)
+    if (map.index != kNoIndex)
         index_insert(map.index, key, m_pool.size() - 1);
 }
 
-// The pool position of the key's entry, or kNil.
+// The pool position of the key's entry, or kNoIndex.
 std::uint64_t Maps::generic_find(GenericMap& map, std::uint64_t key) {
     if (map.size == 0)
-        return kNil;
+        return kNoIndex;
     if (map.ascending && is_small_int(key) && Cell::from_bits(key).small_int() > map.greatest)
-        return kNil;
-    if (map.index == kNone && map.size > kLinearLimit)
+        return kNoIndex;
+    if (map.index == kNoIndex && map.size > kLinearLimit)
         build_index(map);
-    if (map.index != kNone) {
+    if (map.index != kNoIndex) {
         const std::uint64_t* at = m_indices[map.index].find(key);
-        return at ? *at : kNil;
+        return at ? *at : kNoIndex;
     }
     if (!(map.key_bits & bloom_bit(key)))
-        return kNil;
-    for (std::uint64_t s = map.first; s != kNil; s = m_segments[s].next) {
+        return kNoIndex;
+    for (std::uint64_t s = map.first; s != kNoIndex; s = m_segments[s].next) {
         const Segment& seg = m_segments[s];
         for (std::uint64_t i = seg.begin; i < seg.begin + seg.count; ++i)
             if (m_pool[i].key == key)
                 return i;
     }
-    return kNil;
+    return kNoIndex;
 }
 
 void Maps::build_index(GenericMap& map) {
@@ -344,7 +245,7 @@ void Maps::index_insert(std::uint32_t id, std::uint64_t key, std::uint64_t posit
 }
 
 std::uint32_t Maps::list_of(std::uint32_t node) {
-    if (m_nodes[node].list != kNone)
+    if (m_nodes[node].list != kNoIndex)
         return m_nodes[node].list;
     // The list's names are copied out of the arena, and the rows sort views of them to check
     // that none stands twice: weighed before either is made.
@@ -429,12 +330,6 @@ void Maps::build_rows(std::size_t index, std::size_t expansion_budget,
         m_rows->add_row_over(k, record.list, record.first);
         progress();
     });
-}
-
-DecodeResult to_record_set(RowsResult read) {
-    if (!read.rows)
-        return {std::nullopt, std::move(read.reason)};
-    return {read.rows->to_record_set(), {}};
 }
 
 } // namespace qm::record_file::detail

@@ -11,10 +11,7 @@ atspi_check() { /usr/bin/python3 "$checks_tool" "$program_pid" "$@"; }
 # start_desktop RUN: the X server with its buses and openbox, and the program on it, its main
 # window holding the keyboard focus; sets window.
 start_desktop() {
-    start_xvfb
-    start_window_manager
-    start_program "$1" "$work" "$program"
-    window=$(main_window)
+    start_on_desktop "$1"
     focus_window "$window"
 }
 

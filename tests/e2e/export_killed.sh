@@ -21,11 +21,7 @@ target="$work/exports/register.dat"
 printf 'an earlier export\n' >"$target"
 chmod 644 "$target"
 
-start_xvfb
-start_window_manager
-echo "X server on display $DISPLAY, managed by openbox"
-start_program export "$work" "$program"
-window=$(main_window)
+start_on_desktop export
 wait_for_line export "Database created successfully"
 sign_in "$window"
 open_list_page

@@ -21,11 +21,7 @@ highlighted_rows() {
                           END { if (best_end - best_start >= 20) print best_start, best_end }'
 }
 
-start_xvfb
-start_window_manager
-echo "X server on display $DISPLAY, managed by openbox"
-start_program export "$work" "$program"
-window=$(main_window)
+start_on_desktop export
 wait_for_line export "Database created successfully"
 sign_in "$window"
 open_list_page

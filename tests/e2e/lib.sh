@@ -264,6 +264,15 @@ start_window_manager() {
     # Desktops are a window manager's: xdotool counts them once openbox manages the screen.
     wait_until "openbox to manage the screen" "$PATIENCE" qm_screen_managed
 }
+# start_on_desktop RUN: the test's X server, openbox on it, and the packaged program started as
+# RUN in the test's folder; sets window to its main window.
+start_on_desktop() {
+    start_xvfb
+    start_window_manager
+    echo "X server on display $DISPLAY, managed by openbox"
+    start_program "$1" "$work" "$program"
+    window=$(main_window)
+}
 qm_screen_managed() {
     xdotool get_num_desktops >/dev/null 2>&1 && return 0
     if ! alive "$wm_pid"; then

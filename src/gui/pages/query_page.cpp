@@ -52,6 +52,45 @@ void link_scroll_bar(QScrollBar* bar, QScrollBar* inner) {
     QObject::connect(bar, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
 }
 
+// What watches over the sample inserts: a progress dialog that counts them, or, where none is
+// wanted, a block on the user's input alone. Either keeps the user's input from the page being
+// built, but not the window's close control: closing the window ends the inserts, as it ends
+// the program.
+class SampleProgress {
+public:
+    static constexpr auto kTotal = static_cast<std::size_t>(kLastSampleId - kFirstSampleId + 1);
+
+    SampleProgress(QWidget& window, bool with_dialog) {
+        if (with_dialog)
+            m_dialog = open_work_progress(&window, QStringLiteral("Query"), kTotal, false,
+                                          WorkBlocks::Input, WorkShown::AfterAWhile);
+        else
+            m_input_block = block_input(&window);
+    }
+
+    // Before each insert: the inserts done so far counted, and the toolkit let run.
+    void step() {
+        if (m_dialog) {
+            m_dialog->setLabelText(
+                QStringLiteral("Adding Sample Employees: %1 of %2").arg(m_done).arg(kTotal));
+            m_dialog->setValue(static_cast<int>(m_done));
+        }
+        // The dialog is not modal, so the toolkit runs (and draws) only when let.
+        QCoreApplication::processEvents();
+        ++m_done;
+    }
+
+    void close() {
+        if (m_dialog)
+            m_dialog->close();
+    }
+
+private:
+    std::unique_ptr<QProgressDialog> m_dialog;
+    std::unique_ptr<QObject> m_input_block;
+    std::size_t m_done = 0;
+};
+
 QString highlighted_text(std::size_t count) {
     const QString n = count == 1 ? QStringLiteral("1") : QStringLiteral("All %1").arg(count);
     return QStringLiteral("Export %1 Highlighted").arg(n);
@@ -96,35 +135,14 @@ void QueryData::seed_samples() {
     // the windows are drawn while they run; it comes up only once they have lasted a while,
     // and never when the rows the program read last, still what the store holds, hold every
     // sample (each insert is then ignored). Each insert opens its own store.
-    const auto total = static_cast<std::size_t>(kLastSampleId - kFirstSampleId + 1);
     // The dialog takes the activation from the main window; handed back once it closes, as a
     // window manager hands it back, its return refills nothing.
     const bool was_active = window().isActiveWindow();
-    // It keeps the user's input from the page being built, but not the window's close control:
-    // closing the window ends the inserts, as it ends the program. Without it the input is
-    // kept all the same.
-    std::unique_ptr<QProgressDialog> progress;
-    std::unique_ptr<QObject> input_block;
-    if (samples_stored())
-        input_block = block_input(&window());
-    else
-        progress = open_work_progress(&window(), QStringLiteral("Query"), total, false,
-                                      WorkBlocks::Input, WorkShown::AfterAWhile);
-    std::size_t done = 0;
-    auto show_done = [&] {
-        if (progress) {
-            progress->setLabelText(
-                QStringLiteral("Adding Sample Employees: %1 of %2").arg(done).arg(total));
-            progress->setValue(static_cast<int>(done));
-        }
-        // The dialog is not modal, so the toolkit runs (and draws) only when let.
-        QCoreApplication::processEvents();
-    };
+    SampleProgress progress(window(), !samples_stored());
     create_rand_records(
         QFile::encodeName(context().resource_folder).toStdString(),
         [&]() -> std::unique_ptr<Database> {
-            show_done();
-            ++done;
+            progress.step();
             // A signal that ends the run ends the seeding as it ends a long import.
             if (QuitOnSignals::pending() || !window().isVisible())
                 return nullptr;
@@ -134,10 +152,12 @@ void QueryData::seed_samples() {
     // Only an activation the dialog took is handed back; one it never took would not return,
     // and the next real return (after the detail dialog, say) would be taken for it.
     const bool taken = was_active && !window().isActiveWindow();
-    if (progress)
-        progress->close();
-    if (!taken)
-        return;
+    progress.close();
+    if (taken)
+        take_back_activation();
+}
+
+void QueryData::take_back_activation() {
     m_progress_took_activation = true;
     window().activateWindow();
 }

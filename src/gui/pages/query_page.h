@@ -99,6 +99,8 @@ private:
     void seed_samples();
     // Whether the rows the program read last, still what the store holds, have every sample.
     bool samples_stored() const;
+    // The activation the sample inserts' dialog took, handed back to the window.
+    void take_back_activation();
     void build_scroll_bar();
     void build_buttons();
     // The search entry's keys, the table's clicks, the pointer leaving the content and the

@@ -38,8 +38,9 @@ public:
 
 private:
     // The text alone: nothing behind it is drawn twice, and a selected row's text keeps its
-    // highlighted colour.
-    static void draw_text_alone(QStyleOptionViewItem text, QPainter* painter, QStyle* style,
+    // highlighted colour. `text` is the cell's own copy, changed in place: every cell of every
+    // repaint comes here, and a copy of an option costs its palette, font and strings.
+    static void draw_text_alone(QStyleOptionViewItem& text, QPainter* painter, QStyle* style,
                                 const QWidget* view) {
         if (text.state & QStyle::State_Selected)
             for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})

@@ -35,6 +35,7 @@
 #include "gui/window/navigation.h"
 #include "support/process_memory.h"
 
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -534,6 +535,8 @@ int run_case(int argc, char** argv, std::int64_t row_count) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     Application app(argc, argv);
     QTemporaryDir dir;
+    // Export All remembers its folder in a state folder of the run's own, not in the user's.
+    qputenv("XDG_STATE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("state"))));
     const std::string db_path = dir.filePath(QStringLiteral("database.db")).toStdString();
     Fill fill;
     {

@@ -1,6 +1,6 @@
 // The console trace: every line stays one line of printable text, whatever the values on it.
 
-#include "core/console.h"
+#include "core/trace/console.h"
 #include "support/core/trace_capture.h"
 
 #include <QtTest>

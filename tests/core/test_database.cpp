@@ -1,10 +1,10 @@
 // The employee store against real SQLite files in a temporary folder.
 
-#include "core/console.h"
-#include "support/core/trace_capture.h"
-#include "core/database.h"
+#include "core/store/database.h"
+#include "core/trace/console.h"
 #include "support/core/file_size_limit.h"
 #include "support/core/store_fixtures.h"
+#include "support/core/trace_capture.h"
 #include "support/core/trace_lines.h"
 
 #include <QProcess>

@@ -1,7 +1,7 @@
 // The mask rules on their own: keystroke sequences run through press rule, the key's own
 // effect at the end of the content, and release rule; single rule steps; the e-mail check.
 
-#include "core/field_masks.h"
+#include "core/rules/field_masks.h"
 
 #include <QtTest>
 

@@ -2,9 +2,9 @@
 // early (Cancel, a signal, a store that cannot be opened, a record that lacks a field), or goes
 // on past a record the store refuses.
 
-#include "core/console.h"
-#include "core/database.h"
-#include "core/import_saving.h"
+#include "core/store/database.h"
+#include "core/store/import_saving.h"
+#include "core/trace/console.h"
 #include "support/core/store_fixtures.h"
 #include "support/core/trace_lines.h"
 

@@ -5,9 +5,9 @@
 // budget's fixed allowance decides at these sizes; the same shapes read within a budget without
 // it show the decisions the reader takes at sizes where only the factor counts.
 
-#include "core/record_file.h"
+#include "core/codec/record_file.h"
+#include "core/codec/record_file_input.h"
 #include "support/core/record_set_file.h"
-#include "core/record_file_input.h"
 #include "support/process_memory.h"
 
 #include <QTemporaryDir>

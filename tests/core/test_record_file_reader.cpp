@@ -1,9 +1,9 @@
 // The record-file reader: what it accepts beyond the writer's own streams, every kind of
 // unreadable input with its reason, hostile inputs, and round trips through the writer.
 
-#include "core/record_file.h"
+#include "core/codec/record_file.h"
+#include "core/codec/record_file_input.h"
 #include "support/core/record_set_file.h"
-#include "core/record_file_input.h"
 #include "support/literal_record_file.h"
 #include "support/realistic_rows.h"
 #include "support/record_file_bytes.h"

@@ -1,9 +1,9 @@
 // The record-file writer byte by byte: the single-entry form, batches, integer opcodes, memo
 // references, frames and long texts, and writing a file.
 
-#include "core/record_file.h"
-#include "support/core/record_set_file.h"
+#include "core/codec/record_file.h"
 #include "support/core/file_size_limit.h"
+#include "support/core/record_set_file.h"
 #include "support/realistic_rows.h"
 #include "support/record_file_bytes.h"
 

@@ -2,9 +2,9 @@
 // lists, one record made on demand, and the writer's bytes from rows beside those from the
 // same RecordSet.
 
-#include "core/record_file.h"
-#include "core/record_rows.h"
-#include "core/row_subset.h"
+#include "core/codec/record_file.h"
+#include "core/rows/record_rows.h"
+#include "core/rows/row_subset.h"
 #include "support/realistic_rows.h"
 
 #include <QtTest>

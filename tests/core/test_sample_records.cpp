@@ -1,11 +1,11 @@
 // The sample-record seeder on real database files, with the shipped and with small word lists.
 
-#include "core/console.h"
-#include "support/core/trace_capture.h"
-#include "core/database.h"
-#include "core/field_masks.h"
-#include "core/sample_records.h"
+#include "core/rules/field_masks.h"
+#include "core/rules/sample_records.h"
+#include "core/store/database.h"
+#include "core/trace/console.h"
 #include "support/core/store_fixtures.h"
+#include "support/core/trace_capture.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,11 +1,11 @@
 // Search over the list's rows: which positions a text highlights, by field or over all fields,
 // over compact rows made from records and over the rows of a store read.
 
-#include "core/console.h"
-#include "core/database.h"
-#include "core/search.h"
-#include "core/search_index.h"
-#include "core/store_cache.h"
+#include "core/search/search.h"
+#include "core/search/search_index.h"
+#include "core/store/database.h"
+#include "core/store/store_cache.h"
+#include "core/trace/console.h"
 #include "support/core/trace_capture.h"
 
 #include <QTemporaryDir>

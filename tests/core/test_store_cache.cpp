@@ -2,13 +2,13 @@
 // second real connection and by other programs: every read answers what a fresh read gives,
 // and only an unchanged store is answered from the kept rows.
 
-#include "core/console.h"
-#include "support/core/trace_capture.h"
-#include "core/database.h"
-#include "core/search.h"
-#include "core/store_cache.h"
-#include "core/store_watch.h"
+#include "core/search/search.h"
+#include "core/store/database.h"
+#include "core/store/store_cache.h"
+#include "core/store/store_watch.h"
+#include "core/trace/console.h"
 #include "support/core/store_fixtures.h"
+#include "support/core/trace_capture.h"
 #include "support/core/trace_lines.h"
 
 #include <QFile>

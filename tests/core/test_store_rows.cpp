@@ -1,10 +1,10 @@
 // The store's read of every row as compact rows, on real database files: the values as the
 // engine holds them, keys by identifier or by position, the read in turns, and its failures.
 
-#include "core/console.h"
-#include "support/core/trace_capture.h"
-#include "core/database.h"
+#include "core/store/database.h"
+#include "core/trace/console.h"
 #include "support/core/store_fixtures.h"
+#include "support/core/trace_capture.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -3,6 +3,8 @@
 // A growable array of plain items whose large buffers grow in place, for the record tables and
 // the record-file reader.
 
+#include "core/rows/growth_limit.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -11,17 +13,6 @@
 #include <utility>
 
 namespace qm {
-
-// Asked before an array grows, with the bytes of the items it is about to hold beyond its
-// size: a reader that must not hold more than a budget throws from here to refuse its input.
-// The array is left as it was.
-class GrowthLimit {
-public:
-    virtual void will_take(std::size_t bytes) = 0;
-
-protected:
-    ~GrowthLimit() = default;
-};
 
 namespace detail {
 // Storage of `new_bytes` that keeps the first `keep_bytes` of `old` (of `old_bytes`, mapped or

@@ -32,17 +32,7 @@ void backspace_step(std::u32string& content, std::u32string_view snapshot) {
     content = std::move(out);
 }
 
-const char* flag_text(bool value) {
-    return value ? "true" : "false";
-}
-
 } // namespace
-
-std::string flags_line(const FormatFlags& flags) {
-    return std::string("{\"ssn\":") + flag_text(flags.ssn) +
-           ",\"email\":" + flag_text(flags.email) +
-           ",\"phone_number\":" + flag_text(flags.phone_number) + "}";
-}
 
 bool ssn_well_formed(std::u32string_view content) {
     return content.size() == 11 && std::count(content.begin(), content.end(), U'-') == 2;

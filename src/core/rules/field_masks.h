@@ -4,35 +4,13 @@
 // (and, for the press rules, whether the key is Backspace) to its new content and flag.
 // Contents are sequences of Unicode code points.
 
+#include "core/rules/format_flags.h"
+#include "core/rules/mask_result.h"
+
 #include <string>
 #include <string_view>
 
 namespace qm {
-
-// The three format flags of one form; each false until a rule sets it.
-struct FormatFlags {
-    bool ssn = false;
-    bool email = false;
-    bool phone_number = false;
-
-    bool all() const { return ssn && email && phone_number; }
-    friend bool operator==(const FormatFlags&, const FormatFlags&) = default;
-};
-
-// The flags as one console line, in the order ssn, email, phone_number:
-// {"ssn":false,"email":true,"phone_number":false}
-std::string flags_line(const FormatFlags& flags);
-
-// What a press rule needs to know of the key: only Backspace is treated apart. Other also
-// stands for running a rule without any key.
-enum class MaskKey { Other, Backspace };
-
-// What a rule leaves: the new content and the flag it computed.
-struct MaskResult {
-    std::u32string content;
-    bool flag = false;
-    friend bool operator==(const MaskResult&, const MaskResult&) = default;
-};
 
 // Exactly 11 characters, exactly two of them "-", wherever they stand.
 bool ssn_well_formed(std::u32string_view content);

@@ -4,14 +4,6 @@
 
 namespace qm {
 
-std::string ImportCount::summary() const {
-    std::string text =
-        "Saved " + std::to_string(stored) + " of " + std::to_string(total) + " Records";
-    if (failed > 0)
-        text += ", " + std::to_string(failed) + " failed";
-    return text;
-}
-
 namespace {
 
 void count(ImportCount& counted, bool stored) {

@@ -3,6 +3,8 @@
 // StoreWatch: tells, at the cost of a check instead of a read, whether a database file still
 // holds what it held at an earlier look.
 
+#include "core/store/store_state.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,20 +12,6 @@
 struct sqlite3;
 
 namespace qm {
-
-// What a look at a database file gives: the engine's data version on the watch's own
-// connection, which changes whenever another connection commits a change to the file, and the
-// file's identity, size and times.
-struct StoreState {
-    std::int64_t data_version = 0;
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::int64_t size = 0;
-    std::int64_t modified_ns = 0;
-    std::int64_t changed_ns = 0;
-
-    friend bool operator==(const StoreState&, const StoreState&) = default;
-};
 
 // A read-only connection kept open on one database file with a rollback journal. Two looks
 // give the same state only when nothing changed the file in between: a commit by any other

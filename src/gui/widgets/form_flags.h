@@ -2,7 +2,7 @@
 
 // The format flags of a form and the error boxes of its SSN, phone and e-mail fields.
 
-#include "core/field_masks.h"
+#include "core/rules/field_masks.h"
 
 #include <QObject>
 #include <QString>

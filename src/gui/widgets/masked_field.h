@@ -2,7 +2,7 @@
 
 // What the SSN and phone fields of the Add Data form and the detail dialog share.
 
-#include "core/field_masks.h"
+#include "core/rules/field_masks.h"
 #include "gui/widgets/form_flags.h"
 #include "gui/widgets/text_box.h"
 

@@ -4,6 +4,7 @@
 // deleted, exported, and opened in the detail dialog.
 
 #include "core/record_rows.h"
+#include "core/row_capture.h"
 #include "core/row_subset.h"
 #include "gui/widgets/line_entry.h"
 #include "gui/window/page.h"
@@ -117,6 +118,11 @@ private:
     void keep_export_rows_apart(const RecordRows& shown);
     void set_export(const QString& text, std::optional<RowSubset> rows);
     void show_selection_state(RowSubset selected);
+    // The rows of the store's read that the search matches, taken against the rows shown;
+    // nullopt when the store cannot be read.
+    std::optional<RowCapture> search_rows(const std::optional<std::string>& field,
+                                          const std::string& text);
+    void show_search_results(RowCapture found);
     void export_pressed();
     QPushButton* add_button(const QString& text, int column);
 

@@ -23,7 +23,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
@@ -240,11 +239,12 @@ void QueryData::build_buttons() {
 }
 
 void QueryData::bind_actions() {
+    connect(m_tree, &EmployeeListView::left_released, this, [this] { tree_select(); });
+    connect(m_tree, &EmployeeListView::double_clicked, this, &QueryData::open_focus_row);
     // The keyboard selects and opens rows as the pointer does.
     connect(m_tree, &EmployeeListView::selected_by_key, this, [this] { tree_select(); });
     connect(m_tree, &EmployeeListView::opened_by_key, this, &QueryData::open_focus_row);
     m_search->installEventFilter(this);
-    m_tree->viewport()->installEventFilter(this);
     window().installEventFilter(this);
     m_content->installEventFilter(this);
 }
@@ -510,15 +510,7 @@ void QueryData::export_pressed() {
 
 bool QueryData::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (watched == m_tree->viewport()) {
-        const bool left =
-            (type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick) &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
-        if (left && type == QEvent::MouseButtonRelease)
-            tree_select();
-        else if (left)
-            open_focus_row();
-    } else if (watched == m_content && type == QEvent::Leave) {
+    if (watched == m_content && type == QEvent::Leave) {
         if (pointer_left(m_content))
             unfocus_tree();
     } else if (watched == m_search && type == QEvent::KeyRelease) {

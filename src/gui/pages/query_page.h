@@ -102,8 +102,8 @@ private:
     bool samples_stored() const;
     void build_scroll_bar();
     void build_buttons();
-    // The search entry's keys, the table's clicks, the pointer leaving the content and the
-    // window's activation.
+    // The table's clicks and keys, the search entry's keys, the pointer leaving the content and
+    // the window's activation.
     void bind_actions();
     void place_frames();
     void set_traversal_order();

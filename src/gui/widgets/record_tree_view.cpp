@@ -3,12 +3,13 @@
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 
 namespace qm::gui {
 
-RecordTreeView::RecordTreeView(int visible_rows, QWidget* parent)
-    : QTreeView(parent), m_visible_rows(visible_rows) {
+RecordTreeView::RecordTreeView(int visible_rows, Clicks clicks, QWidget* parent)
+    : QTreeView(parent), m_visible_rows(visible_rows), m_clicks(clicks) {
     setUniformRowHeights(true);
     setRootIsDecorated(false);
     setItemsExpandable(false);
@@ -70,6 +71,24 @@ void RecordTreeView::keyPressEvent(QKeyEvent* event) {
     const bool pick = event->key() == Qt::Key_Space || event->key() == Qt::Key_Select;
     if (pick || currentIndex() != current || selectionModel()->selection() != selected)
         emit selected_by_key();
+}
+
+void RecordTreeView::mouseReleaseEvent(QMouseEvent* event) {
+    const bool left = event->button() == Qt::LeftButton;
+    if (left && m_clicks == Clicks::BeforeView)
+        emit left_released();
+    QTreeView::mouseReleaseEvent(event);
+    if (left && m_clicks == Clicks::AfterView)
+        emit left_released();
+}
+
+void RecordTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
+    const bool left = event->button() == Qt::LeftButton;
+    if (left && m_clicks == Clicks::BeforeView)
+        emit double_clicked();
+    QTreeView::mouseDoubleClickEvent(event);
+    if (left && m_clicks == Clicks::AfterView)
+        emit double_clicked();
 }
 
 } // namespace qm::gui

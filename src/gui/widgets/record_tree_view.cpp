@@ -74,21 +74,23 @@ void RecordTreeView::keyPressEvent(QKeyEvent* event) {
 }
 
 void RecordTreeView::mouseReleaseEvent(QMouseEvent* event) {
-    const bool left = event->button() == Qt::LeftButton;
-    if (left && m_clicks == Clicks::BeforeView)
-        emit left_released();
-    QTreeView::mouseReleaseEvent(event);
-    if (left && m_clicks == Clicks::AfterView)
-        emit left_released();
+    tell_of_click(event, &RecordTreeView::left_released,
+                  [this, event] { QTreeView::mouseReleaseEvent(event); });
 }
 
 void RecordTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
+    tell_of_click(event, &RecordTreeView::double_clicked,
+                  [this, event] { QTreeView::mouseDoubleClickEvent(event); });
+}
+
+void RecordTreeView::tell_of_click(const QMouseEvent* event, void (RecordTreeView::*tell)(),
+                                   const std::function<void()>& handle) {
     const bool left = event->button() == Qt::LeftButton;
     if (left && m_clicks == Clicks::BeforeView)
-        emit double_clicked();
-    QTreeView::mouseDoubleClickEvent(event);
+        emit(this->*tell)();
+    handle();
     if (left && m_clicks == Clicks::AfterView)
-        emit double_clicked();
+        emit(this->*tell)();
 }
 
 } // namespace qm::gui

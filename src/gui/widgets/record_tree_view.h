@@ -5,6 +5,8 @@
 
 #include <QTreeView>
 
+#include <functional>
+
 namespace qm::gui {
 
 // A tree view shaped as a table of records: flat rows of one height selected whole, not
@@ -52,6 +54,10 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    // The view's own handling of a click, with `tell` emitted before or after it for a left one.
+    void tell_of_click(const QMouseEvent* event, void (RecordTreeView::*tell)(),
+                       const std::function<void()>& handle);
+
     int m_visible_rows;
     Clicks m_clicks;
 };

@@ -23,7 +23,8 @@ run: deps-run
 
 # The tests run JOBS at a time; a test that still needs to build (the packager's build when it
 # is out of date) takes JOBS slots.
-run_tests = CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) ctest --preset $(1) -j $(JOBS)
+run_tests = CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) ctest --preset $(1) -j $(JOBS) \
+	|| { scripts/show-test-failures.sh build/$(1); exit 1; }
 
 # The dev build and the packager's build side by side, sharing the JOBS slots; then every test.
 test: deps-test

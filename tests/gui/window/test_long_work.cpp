@@ -7,6 +7,7 @@
 #include "support/record_fixtures.h"
 
 #include "core/console.h"
+#include "core/store_watch.h"
 #include "gui/pages/home_page.h"
 #include "gui/pages/import_data_page.h"
 #include "gui/pages/query_page.h"
@@ -91,6 +92,14 @@ private:
     int& m_count;
 };
 
+// Whether the store file's last change has settled, so that rows read from it now can be kept
+// and vouched for. A clock set back, or a file system that stamps whole seconds, holds it off.
+bool store_settled(Harness& h) {
+    StoreWatch watch(h.store().path());
+    const std::optional<StoreState> state = watch.look();
+    return state && StoreWatch::settled(*state);
+}
+
 bool row_in_view(QTreeView* view, int row) {
     const QRect rect = view->visualRect(view->model()->index(row, 0));
     return rect.isValid() && view->viewport()->rect().contains(rect);
@@ -168,6 +177,9 @@ private slots:
         QTest::mouseClick(h.button("Back"), Qt::LeftButton);
         QVERIFY(h.page<Home>());
         const std::size_t stored = test::list::stored_count(h);
+        // The opening's read that follows keeps its rows only from a settled store; until it
+        // has settled the program cannot tell that every sample is there, and rightly counts.
+        QTRY_VERIFY_WITH_TIMEOUT(store_settled(h), 60000);
         int inserts = 0;
         int dialogs = 0;
         {

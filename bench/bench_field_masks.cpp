@@ -5,7 +5,7 @@
 
 #include "gui_bench_main.h"
 
-#include "core/field_masks.h"
+#include "core/rules/field_masks.h"
 #include "gui/dialogs/dialogs.h"
 #include "gui/shell/app.h"
 #include "gui/widgets/email_field.h"

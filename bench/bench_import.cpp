@@ -7,9 +7,9 @@
 //   bench_import --preview-memory FILE       previews FILE in a fresh process and prints the
 //                                            resident memory the preview added at its peak
 
-#include "core/console.h"
-#include "core/database.h"
-#include "core/record_file.h"
+#include "core/codec/record_file.h"
+#include "core/store/database.h"
+#include "core/trace/console.h"
 #include "gui/dialogs/dialogs.h"
 #include "gui/pages/import_data_page.h"
 #include "gui/shell/app.h"

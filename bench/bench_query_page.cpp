@@ -18,10 +18,9 @@
 //   bench_query_page --rows N      N rows only
 //   BENCH_RUNS=n                   runs of each action (default 6)
 
-#include "core/console.h"
-#include "support/core/trace_capture.h"
-#include "core/database.h"
-#include "core/sample_records.h"
+#include "core/rules/sample_records.h"
+#include "core/store/database.h"
+#include "core/trace/console.h"
 #include "gui/dialogs/dialogs.h"
 #include "gui/pages/home_page.h"
 #include "gui/pages/query_page.h"
@@ -33,6 +32,7 @@
 #include "gui/widgets/record_table_model.h"
 #include "gui/window/main_window.h"
 #include "gui/window/navigation.h"
+#include "support/core/trace_capture.h"
 #include "support/process_memory.h"
 
 #include <QKeyEvent>

@@ -5,7 +5,7 @@
 //   bench_record_file --write-sample FILE COUNT   writes COUNT rows to FILE
 //   bench_record_file --round FILE                one round of the comparison, in a fresh process
 
-#include "core/record_file.h"
+#include "core/codec/record_file.h"
 #include "support/core/record_set_file.h"
 #include "support/process_memory.h"
 #include "support/realistic_rows.h"

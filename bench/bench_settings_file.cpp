@@ -3,7 +3,7 @@
 // ASCII. The time should grow in proportion to the file's length, which Google Benchmark's
 // complexity fit reports; each size is run nine times for the median, min and max.
 
-#include "core/settings_file.h"
+#include "core/store/settings_file.h"
 
 #include <benchmark/benchmark.h>
 

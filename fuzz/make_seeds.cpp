@@ -4,7 +4,7 @@
 // random streams heavy with memo stores and references.
 // Fails when a hand-written stream is unreadable or the seeds leave an opcode out.
 
-#include "core/record_file.h"
+#include "core/codec/record_file.h"
 #include "support/literal_record_file.h"
 #include "support/realistic_rows.h"
 #include "support/record_file_bytes.h"

@@ -2,7 +2,7 @@
 // re-encodes to a stream that decodes to the same RecordSet and re-encodes to the same bytes;
 // the compact rows of the input give the same records and the same bytes again.
 
-#include "core/record_file.h"
+#include "core/codec/record_file.h"
 #include "support/core/record_set_file.h"
 
 #include <cstdint>

@@ -2,9 +2,9 @@
 // the same bytes in memory, row for row or reason for reason, and so does a read through a
 // window of a few bytes, whose edges fall inside opcodes, arguments and texts.
 
-#include "core/record_file.h"
+#include "core/codec/record_file.h"
+#include "core/codec/record_file_input.h"
 #include "support/core/record_set_file.h"
-#include "core/record_file_input.h"
 
 #include <cstdint>
 #include <cstdio>

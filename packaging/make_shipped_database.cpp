@@ -1,8 +1,8 @@
 // Writes the database file that the package carries: the employees table exactly as the
 // program creates it, with no rows, so that no shipped file holds a password.
 
-#include "core/console.h"
-#include "core/database.h"
+#include "core/store/database.h"
+#include "core/trace/console.h"
 
 #include <filesystem>
 #include <string>

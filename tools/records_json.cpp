@@ -1,6 +1,6 @@
 #include "records_json.h"
 
-#include "core/json_text.h"
+#include "core/text/json_text.h"
 
 #include <limits>
 

@@ -3,8 +3,8 @@
 // Records as JSON: an array of [key, record] pairs in order, each record an object whose fields
 // keep their order; an empty value is null, an integer a number, a text a string.
 
-#include "core/employee_record.h"
-#include "core/record_rows.h"
+#include "core/rows/employee_record.h"
+#include "core/rows/record_rows.h"
 
 #include <nlohmann/json.hpp>
 

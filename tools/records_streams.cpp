@@ -1,6 +1,6 @@
 #include "records_streams.h"
 
-#include "core/errno_text.h"
+#include "core/system/errno_text.h"
 
 #include <cerrno>
 #include <cstdio>

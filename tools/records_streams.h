@@ -4,8 +4,8 @@
 // devices read or written as streams, and regular files through the codec's own file reading
 // and writing.
 
-#include "core/employee_record.h"
-#include "core/record_file.h"
+#include "core/codec/record_file.h"
+#include "core/rows/employee_record.h"
 
 #include <cstddef>
 #include <string>

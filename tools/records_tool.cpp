@@ -4,7 +4,7 @@
 #include "records_json.h"
 #include "records_streams.h"
 
-#include "core/process_start.h"
+#include "core/system/process_start.h"
 
 #include <cstdio>
 #include <iostream>

@@ -1,7 +1,7 @@
 // Asks a top-level window to close the way a window manager's close button does: a
 // WM_DELETE_WINDOW message, sent only to a window that says in WM_PROTOCOLS that it takes one.
 
-#include "core/console.h"
+#include "core/trace/console.h"
 
 #include <xcb/xcb.h>
 

@@ -3,7 +3,7 @@
 // The GUI tests' harness: dialogs that tests answer, and a main window built the way the program
 // builds it, on a real database file in a temporary folder.
 
-#include "core/console.h"
+#include "core/trace/console.h"
 #include "gui/dialogs/dialogs.h"
 #include "gui/shell/app.h"
 #include "gui/shell/application.h"

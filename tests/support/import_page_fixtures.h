@@ -6,7 +6,7 @@
 #include "support/gui_harness.h"
 #include "support/record_fixtures.h"
 
-#include "core/employee_record.h"
+#include "core/rows/employee_record.h"
 #include "gui/dialogs/dialogs.h"
 #include "gui/pages/import_data_page.h"
 #include "gui/widgets/preview_view.h"

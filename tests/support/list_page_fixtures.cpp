@@ -1,6 +1,6 @@
 #include "support/list_page_fixtures.h"
 
-#include "core/sample_records.h"
+#include "core/rules/sample_records.h"
 #include "gui/pages/home_page.h"
 #include "gui/pages/query_page.h"
 #include "gui/widgets/employee_list_view.h"

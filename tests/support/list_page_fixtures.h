@@ -3,7 +3,7 @@
 // Fixtures for the record list page and the detail dialog: stored rows, the page reached
 // through the home menu, and clicks on table rows.
 
-#include "core/employee_record.h"
+#include "core/rows/employee_record.h"
 #include "support/core/trace_lines.h"
 #include "support/gui_harness.h"
 

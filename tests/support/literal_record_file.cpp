@@ -1,7 +1,7 @@
 #include "support/literal_record_file.h"
 
-#include "core/record_file.h"
-#include "core/utf8.h"
+#include "core/codec/record_file.h"
+#include "core/text/utf8.h"
 #include "support/core/record_set_file.h"
 #include "support/record_file_bytes.h"
 

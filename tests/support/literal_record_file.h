@@ -5,7 +5,7 @@
 // no shortcut and no limit of its own. It is slow on purpose and exists to be compared with the
 // program's reader, which is built for speed and bounded memory.
 
-#include "core/employee_record.h"
+#include "core/rows/employee_record.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // Rows shaped like the register's employees, for the codec's tests, its benchmark and its fuzz
 // seeds. Header-only and Qt-free, so that each of them can use it without linking anything.
 
-#include "core/employee_record.h"
+#include "core/rows/employee_record.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "support/record_fixtures.h"
 
-#include "core/record_file.h"
+#include "core/codec/record_file.h"
 #include "support/gui_harness.h"
 
 #include <QFile>

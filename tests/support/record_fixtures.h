@@ -2,7 +2,7 @@
 
 // Record files and stored rows for the export and import tests.
 
-#include "core/employee_record.h"
+#include "core/rows/employee_record.h"
 #include "support/core/trace_lines.h"
 
 #include <QByteArray>

@@ -1,7 +1,7 @@
 // quillmere-records' command line as a process: options, their errors and exit statuses, `--`,
 // and the manual page, checked and installed where man finds it.
 
-#include "core/record_file.h"
+#include "core/codec/record_file.h"
 #include "records_tool_process.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // pipes (from the test, and between processes in a shell), named pipes, /dev/full, closed
 // descriptors and a pseudo-terminal.
 
-#include "core/record_file.h"
+#include "core/codec/record_file.h"
 #include "records_tool_process.h"
 #include "support/realistic_rows.h"
 

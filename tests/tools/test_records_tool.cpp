@@ -1,8 +1,8 @@
 // quillmere-records as a process: dump and write, their JSON, and their errors.
 
-#include "core/record_file.h"
-#include "support/core/record_set_file.h"
+#include "core/codec/record_file.h"
 #include "records_tool_process.h"
+#include "support/core/record_set_file.h"
 #include "support/realistic_rows.h"
 #include "support/record_file_bytes.h"
 

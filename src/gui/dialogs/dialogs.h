@@ -3,7 +3,7 @@
 // The blocking dialogs (error boxes, file choosers, the first-start prompt) behind one
 // interface, so that tests answer them instead of a person.
 
-#include "core/admin_credentials.h"
+#include "core/store/admin_credentials.h"
 #include "gui/dialogs/chooser_result.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "gui/dialogs/qt_dialogs.h"
 
-#include "core/unique_fd.h"
+#include "core/system/unique_fd.h"
 #include "gui/widgets/line_entry.h"
 #include "gui/widgets/style.h"
 

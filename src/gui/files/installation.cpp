@@ -1,9 +1,9 @@
 #include "gui/files/installation.h"
 
-#include "core/console.h"
-#include "core/private_files.h"
-#include "core/settings_file.h"
-#include "core/utf8.h"
+#include "core/store/settings_file.h"
+#include "core/system/private_files.h"
+#include "core/text/utf8.h"
+#include "core/trace/console.h"
 #include "gui/dialogs/dialogs.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 // The three installation values: the database location and the administrator's initial
 // password and e-mail address. Read from the environment, else the user's settings file.
 
-#include "core/admin_credentials.h"
+#include "core/store/admin_credentials.h"
 
 #include <QString>
 

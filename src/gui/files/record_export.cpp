@@ -1,8 +1,8 @@
 #include "gui/files/record_export.h"
 
-#include "core/console.h"
-#include "core/record_file.h"
-#include "core/utf8.h"
+#include "core/codec/record_file.h"
+#include "core/text/utf8.h"
+#include "core/trace/console.h"
 #include "gui/dialogs/dialogs.h"
 #include "gui/files/user_state.h"
 

@@ -2,7 +2,7 @@
 
 // Export: writes rows of the record list to a record file the user names.
 
-#include "core/row_subset.h"
+#include "core/rows/row_subset.h"
 
 class QWidget;
 

@@ -1,8 +1,8 @@
 #include "gui/files/resource_folder.h"
 
-#include "core/console.h"
-#include "core/private_files.h"
-#include "core/unique_fd.h"
+#include "core/system/private_files.h"
+#include "core/system/unique_fd.h"
+#include "core/trace/console.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,7 +5,7 @@
 // unpackaged, it is the folder that holds the executable. A run that was killed leaves its
 // folder behind; the next packaged start removes it.
 
-#include "core/unique_fd.h"
+#include "core/system/unique_fd.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "gui/files/user_state.h"
 
-#include "core/private_files.h"
+#include "core/system/private_files.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "gui/pages/add_data_page.h"
 
-#include "core/console.h"
+#include "core/trace/console.h"
 #include "gui/dialogs/dialogs.h"
 #include "gui/widgets/email_field.h"
 #include "gui/widgets/form_flags.h"

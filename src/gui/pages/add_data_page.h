@@ -3,7 +3,7 @@
 // The Add Data page: a form for one new employee, saved once every field is filled and the
 // SSN, e-mail and phone fields are well formed.
 
-#include "core/field_masks.h"
+#include "core/rules/field_masks.h"
 #include "gui/widgets/employee_inputs.h"
 #include "gui/window/page.h"
 

@@ -1,8 +1,8 @@
 #include "gui/pages/import_data_page.h"
 
-#include "core/console.h"
-#include "core/import_saving.h"
-#include "core/record_file.h"
+#include "core/codec/record_file.h"
+#include "core/store/import_saving.h"
+#include "core/trace/console.h"
 #include "gui/dialogs/dialogs.h"
 #include "gui/pages/record_dialog.h"
 #include "gui/widgets/path_label.h"

@@ -3,7 +3,7 @@
 // The import page: a record file previewed in a table, then all or the highlighted rows added
 // to the store under their own identifiers.
 
-#include "core/record_rows.h"
+#include "core/rows/record_rows.h"
 #include "gui/window/page.h"
 
 #include <QPointer>

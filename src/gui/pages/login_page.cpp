@@ -1,7 +1,7 @@
 #include "gui/pages/login_page.h"
 
-#include "core/console.h"
-#include "core/database.h"
+#include "core/store/database.h"
+#include "core/trace/console.h"
 #include "gui/widgets/line_entry.h"
 #include "gui/widgets/style.h"
 #include "gui/window/footer_bar.h"

@@ -1,9 +1,9 @@
 #include "gui/pages/query_page.h"
 
-#include "core/console.h"
-#include "core/sample_records.h"
-#include "core/search.h"
-#include "core/store_cache.h"
+#include "core/rules/sample_records.h"
+#include "core/search/search.h"
+#include "core/store/store_cache.h"
+#include "core/trace/console.h"
 #include "gui/files/record_export.h"
 #include "gui/pages/record_dialog.h"
 #include "gui/widgets/employee_list_view.h"

@@ -3,9 +3,9 @@
 // The record list page: every stored employee in a table, searched, reversed, selected,
 // deleted, exported, and opened in the detail dialog.
 
-#include "core/record_rows.h"
-#include "core/row_capture.h"
-#include "core/row_subset.h"
+#include "core/rows/record_rows.h"
+#include "core/rows/row_capture.h"
+#include "core/rows/row_subset.h"
 #include "gui/widgets/line_entry.h"
 #include "gui/window/page.h"
 

@@ -2,8 +2,8 @@
 
 // The detail dialog: one employee record in a modal window, saved with "Update" when changed.
 
-#include "core/database.h"
-#include "core/employee_record.h"
+#include "core/rows/employee_record.h"
+#include "core/store/database.h"
 #include "gui/widgets/employee_inputs.h"
 
 #include <QDialog>

@@ -1,6 +1,6 @@
 #include "gui/shell/app.h"
 
-#include "core/console.h"
+#include "core/trace/console.h"
 #include "gui/dialogs/qt_dialogs.h"
 #include "gui/files/installation.h"
 #include "gui/files/resource_folder.h"

@@ -1,6 +1,6 @@
 #include "gui/shell/application.h"
 
-#include "core/console.h"
+#include "core/trace/console.h"
 #include "gui/widgets/style.h"
 #include "gui/widgets/window_bindings.h"
 

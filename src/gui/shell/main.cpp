@@ -1,4 +1,4 @@
-#include "core/process_start.h"
+#include "core/system/process_start.h"
 #include "gui/shell/app.h"
 
 int main(int argc, char** argv) {

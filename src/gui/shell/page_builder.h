@@ -2,7 +2,7 @@
 
 // What answers the pages' requests for another page: the one place that knows every page.
 
-#include "core/employee_record.h"
+#include "core/rows/employee_record.h"
 #include "gui/window/navigation.h"
 
 namespace qm::gui {

@@ -1,6 +1,6 @@
 #include "gui/shell/start_refusal.h"
 
-#include "core/console.h"
+#include "core/trace/console.h"
 #include "gui/dialogs/dialogs.h"
 
 #include <QGuiApplication>

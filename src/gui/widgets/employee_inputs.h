@@ -2,7 +2,7 @@
 
 // The eight inputs of an employee form, shared by the Add Data page and the detail dialog.
 
-#include "core/employee_record.h"
+#include "core/rows/employee_record.h"
 
 #include <functional>
 

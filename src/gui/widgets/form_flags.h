@@ -3,7 +3,7 @@
 // FormFlags: the format flags of a form, and the focus-out checks of its SSN, phone and e-mail
 // fields.
 
-#include "core/field_masks.h"
+#include "core/rules/field_masks.h"
 #include "gui/widgets/format_error_text.h"
 
 #include <QObject>

@@ -2,7 +2,7 @@
 
 // MaskRules: the rules of one kind of masked field.
 
-#include "core/field_masks.h"
+#include "core/rules/field_masks.h"
 #include "gui/widgets/format_error_text.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 #include "gui/widgets/record_table_model.h"
 
-#include "core/search.h"
+#include "core/search/search.h"
 
 #include <algorithm>
 #include <climits>

@@ -2,8 +2,8 @@
 
 // The record tables' model over compact rows, shared by the list page and the import preview.
 
-#include "core/employee_record.h"
-#include "core/record_rows.h"
+#include "core/rows/employee_record.h"
+#include "core/rows/record_rows.h"
 
 #include <QAbstractTableModel>
 

@@ -2,8 +2,8 @@
 
 // The context every page shares, and the store objects made from it.
 
-#include "core/database.h"
-#include "core/store_cache.h"
+#include "core/store/database.h"
+#include "core/store/store_cache.h"
 #include "gui/files/installation.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 
 // The main window every page builds itself into.
 
-#include "core/employee_record.h"
+#include "core/rows/employee_record.h"
 #include "gui/window/app_context.h"
 #include "gui/window/navigation.h"
 

@@ -2,7 +2,7 @@
 
 // The header bar of every page after sign-in: the program's name, who is signed in, "Log Out".
 
-#include "core/employee_record.h"
+#include "core/rows/employee_record.h"
 
 #include <QObject>
 

@@ -3,7 +3,7 @@
 // Page switching: each clears the main window, then asks it for the named page, which the
 // program's shell builds (MainWindow::set_page_builder), so that no page includes another.
 
-#include "core/employee_record.h"
+#include "core/rows/employee_record.h"
 
 namespace qm::gui {
 

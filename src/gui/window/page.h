@@ -2,7 +2,7 @@
 
 // What every page is made from: the main window and the sign-in record.
 
-#include "core/employee_record.h"
+#include "core/rows/employee_record.h"
 #include "gui/window/app_context.h"
 #include "gui/window/main_window.h"
 

@@ -1,6 +1,6 @@
 #include "gui/window/quit_on_signals.h"
 
-#include "core/console.h"
+#include "core/trace/console.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

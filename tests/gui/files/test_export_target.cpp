@@ -5,11 +5,11 @@
 #include "support/gui_harness.h"
 #include "support/record_fixtures.h"
 
-#include "core/private_files.h"
-#include "core/record_file.h"
-#include "support/core/record_set_file.h"
+#include "core/codec/record_file.h"
+#include "core/system/private_files.h"
 #include "gui/files/record_export.h"
 #include "gui/files/user_state.h"
+#include "support/core/record_set_file.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,9 +3,9 @@
 
 #include "gui/files/installation.h"
 
-#include "core/console.h"
-#include "support/core/trace_capture.h"
+#include "core/trace/console.h"
 #include "support/core/fifo_watch.h"
+#include "support/core/trace_capture.h"
 #include "support/core/trace_lines.h"
 
 #include <QDir>

@@ -5,8 +5,8 @@
 #include "support/gui_harness.h"
 #include "support/record_fixtures.h"
 
-#include "core/database.h"
-#include "core/record_file.h"
+#include "core/codec/record_file.h"
+#include "core/store/database.h"
 #include "gui/files/installation.h"
 #include "gui/files/record_export.h"
 #include "gui/files/user_state.h"

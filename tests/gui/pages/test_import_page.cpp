@@ -4,7 +4,7 @@
 #include "support/import_page_fixtures.h"
 #include "support/record_fixtures.h"
 
-#include "core/record_file.h"
+#include "core/codec/record_file.h"
 #include "gui/pages/import_data_page.h"
 #include "gui/pages/record_dialog.h"
 #include "gui/widgets/line_entry.h"

@@ -6,7 +6,7 @@
 #include "support/list_page_fixtures.h"
 #include "support/record_fixtures.h"
 
-#include "core/record_file.h"
+#include "core/codec/record_file.h"
 #include "gui/pages/home_page.h"
 #include "gui/pages/import_data_page.h"
 #include "gui/pages/query_page.h"

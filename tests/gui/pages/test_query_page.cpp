@@ -4,7 +4,7 @@
 #include "support/gui_harness.h"
 #include "support/list_page_fixtures.h"
 
-#include "core/search.h"
+#include "core/search/search.h"
 #include "gui/files/installation.h"
 #include "gui/pages/home_page.h"
 #include "gui/pages/query_page.h"

@@ -5,7 +5,7 @@
 #include "support/key_typing.h"
 #include "support/list_page_fixtures.h"
 
-#include "core/search.h"
+#include "core/search/search.h"
 #include "gui/pages/query_page.h"
 #include "gui/widgets/employee_list_view.h"
 #include "gui/widgets/highlight_selection.h"

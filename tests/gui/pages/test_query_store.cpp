@@ -6,8 +6,8 @@
 #include "support/gui_harness.h"
 #include "support/list_page_fixtures.h"
 
-#include "core/record_file.h"
-#include "core/search.h"
+#include "core/codec/record_file.h"
+#include "core/search/search.h"
 #include "gui/pages/query_page.h"
 #include "gui/pages/record_dialog.h"
 #include "gui/widgets/employee_list_view.h"

@@ -6,8 +6,8 @@
 #include "support/list_page_fixtures.h"
 #include "support/record_fixtures.h"
 
-#include "core/console.h"
-#include "core/store_watch.h"
+#include "core/store/store_watch.h"
+#include "core/trace/console.h"
 #include "gui/pages/home_page.h"
 #include "gui/pages/import_data_page.h"
 #include "gui/pages/query_page.h"

@@ -3,7 +3,7 @@
 // A record file's records as a RecordSet, for the tests, benchmarks and fuzz targets that
 // compare what was read with a RecordSet; the program reads compact rows.
 
-#include "core/record_file.h"
+#include "core/codec/record_file.h"
 
 #include <optional>
 #include <string>

@@ -3,7 +3,7 @@
 // Store fixtures for tests of either layer: the administrator's values and a temporary folder
 // for a real database file. Needs only the core library.
 
-#include "core/database.h"
+#include "core/store/database.h"
 
 #include <QString>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 // Collects the console trace's lines while it lives, in place of standard output; tests and
 // benchmarks read what the program said, or keep it quiet.
 
-#include "core/console.h"
+#include "core/trace/console.h"
 
 #include <string>
 #include <string_view>

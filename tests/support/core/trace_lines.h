@@ -2,7 +2,7 @@
 
 // What a test captured of the console trace, as lines to compare and search.
 
-#include "core/console.h"
+#include "core/trace/console.h"
 #include "support/core/trace_capture.h"
 
 #include <QString>

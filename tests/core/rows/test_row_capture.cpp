@@ -1,9 +1,9 @@
 // The capture of the rows an action picks from a read of the store, against the rows a table
 // shows, on real database files changed between the table's read and the action's.
 
-#include "core/trace/console.h"
-#include "core/store/database.h"
 #include "core/rows/row_capture.h"
+#include "core/store/database.h"
+#include "core/trace/console.h"
 #include "support/core/store_fixtures.h"
 #include "support/core/trace_capture.h"
 

@@ -1,6 +1,7 @@
 #include "core/codec/record_file_interner.h"
 
 #include "core/rows/employee_record.h"
+#include "core/rows/keyed_hash.h"
 
 #include <string_view>
 

@@ -3,9 +3,9 @@
 // The canonical form of the keys the reader's maps compare.
 
 #include "core/codec/record_file_obj.h"
-#include "core/rows/flat_map.h"
 #include "core/rows/pod_array.h"
 #include "core/rows/record_rows.h"
+#include "core/rows/u64_map.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,9 +5,11 @@
 #include "core/codec/record_file_interner.h"
 #include "core/codec/record_file_obj.h"
 #include "core/rows/flat_map.h"
+#include "core/rows/keyed_hash.h"
 #include "core/rows/no_index.h"
 #include "core/rows/pod_array.h"
 #include "core/rows/record_rows.h"
+#include "core/rows/u64_map.h"
 
 #include <cstddef>
 #include <cstdint>

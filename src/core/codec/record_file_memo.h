@@ -4,8 +4,8 @@
 
 #include "core/codec/record_file_held.h"
 #include "core/codec/record_file_obj.h"
-#include "core/rows/flat_map.h"
 #include "core/rows/pod_array.h"
+#include "core/rows/u64_map.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,6 @@
 
 // FlatMap: a compact hash table of plain keys and values.
 
-#include "core/rows/employee_record.h"
 #include "core/rows/pod_array.h"
 
 #include <cstddef>
@@ -83,12 +82,5 @@ private:
     std::size_t m_count = 0;
     std::size_t m_mask = 0;
 };
-
-// Traits of a table keyed by 64-bit values that are never all ones.
-struct U64Traits {
-    static std::size_t hash(std::uint64_t key) { return scramble_hash(key); }
-    static constexpr std::uint64_t empty() { return ~std::uint64_t{0}; }
-};
-template <typename Value> using U64Map = FlatMap<std::uint64_t, Value, U64Traits>;
 
 } // namespace qm

@@ -1,5 +1,7 @@
 #include "core/rows/record_rows.h"
 
+#include "core/rows/keyed_hash.h"
+
 #include <algorithm>
 #include <stdexcept>
 

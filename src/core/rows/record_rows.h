@@ -4,9 +4,9 @@
 // and the record-file reader.
 
 #include "core/rows/employee_record.h"
-#include "core/rows/flat_map.h"
 #include "core/rows/no_index.h"
 #include "core/rows/pod_array.h"
+#include "core/rows/u64_map.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -136,6 +137,13 @@ QAbstractButton* Harness::button(const QString& text) {
         if (b->text() == text && b->isVisible())
             return b;
     return nullptr;
+}
+
+bool Harness::shows_label(const QString& text) {
+    for (auto* label : m_window->findChildren<QLabel*>())
+        if (label->text() == text && label->isVisible())
+            return true;
+    return false;
 }
 
 } // namespace qm::test

@@ -91,6 +91,8 @@ public:
     }
     // The visible button of the main window with that text, or nullptr.
     QAbstractButton* button(const QString& text);
+    // Whether a visible label of the main window shows exactly that text.
+    bool shows_label(const QString& text);
 
 private:
     TempStore m_store;

@@ -4,6 +4,7 @@
 // interface, so that tests answer them instead of a person.
 
 #include "core/store/admin_credentials.h"
+#include "gui/dialogs/chooser_result.h"
 
 #include <QString>
 
@@ -13,17 +14,6 @@
 class QWidget;
 
 namespace qm::gui {
-
-// What a file chooser gave: a path, a cancel, or a failure of the chooser itself.
-struct ChooserResult {
-    enum class Kind { Chosen, Cancelled, Failed };
-    Kind kind = Kind::Cancelled;
-    QString path;
-
-    static ChooserResult chosen(QString p) { return {Kind::Chosen, std::move(p)}; }
-    static ChooserResult cancelled() { return {Kind::Cancelled, {}}; }
-    static ChooserResult failed() { return {Kind::Failed, {}}; }
-};
 
 class Dialogs {
 public:

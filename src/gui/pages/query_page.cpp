@@ -23,7 +23,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
@@ -260,11 +259,12 @@ void QueryData::build_buttons() {
 }
 
 void QueryData::bind_actions() {
+    connect(m_tree, &EmployeeListView::left_released, this, [this] { tree_select(); });
+    connect(m_tree, &EmployeeListView::double_clicked, this, &QueryData::open_focus_row);
     // The keyboard selects and opens rows as the pointer does.
     connect(m_tree, &EmployeeListView::selected_by_key, this, [this] { tree_select(); });
     connect(m_tree, &EmployeeListView::opened_by_key, this, &QueryData::open_focus_row);
     m_search->installEventFilter(this);
-    m_tree->viewport()->installEventFilter(this);
     window().installEventFilter(this);
     m_content->installEventFilter(this);
 }
@@ -359,10 +359,9 @@ RecordSet QueryData::tree_select() {
     if (!focus.isValid())
         return {};
     const auto wanted = static_cast<std::size_t>(focus.row());
-    const std::shared_ptr<const RecordRows> shown = m_model->rows();
     std::optional<EmployeeRecord> found;
     // The row as the table shows it, or, when the store holds it otherwise, a copy of its own.
-    std::optional<RecordRows> changed;
+    RowCapture picked(m_model->rows());
     if (!read_rows([&](const RecordRows& turn) {
             if (turn.empty())
                 return;
@@ -371,10 +370,7 @@ RecordSet QueryData::tree_select() {
                 return;
             const std::size_t at = wanted - first;
             found = turn.record(at);
-            if (!turn.same_row(at, *shown, wanted)) {
-                changed.emplace();
-                changed->append_row(turn, at, turn.key(at));
-            }
+            picked.take(turn, at);
         }))
         return {};
     // The row read at that position must be the employee whose row was clicked: when another
@@ -386,9 +382,7 @@ RecordSet QueryData::tree_select() {
     }
     // Emptying the entry runs no search: the search runs on key release only.
     m_search->clear();
-    show_selection_state(
-        changed ? RowSubset::all_of(std::move(*changed))
-                : RowSubset{shown, std::make_shared<const std::vector<std::size_t>>(1, wanted)});
+    show_selection_state(std::move(picked).rows());
     RecordSet selected;
     selected.set(static_cast<std::int64_t>(wanted), std::move(*found));
     return selected;
@@ -438,55 +432,52 @@ void QueryData::search() {
     std::optional<std::string> field;
     if (m_search_field->currentIndex() >= 0)
         field = m_search_field->currentText().toStdString();
+    std::optional<RowCapture> found = search_rows(field, text);
+    if (found)
+        show_search_results(std::move(*found));
+}
+
+std::optional<RowCapture> QueryData::search_rows(const std::optional<std::string>& field,
+                                                 const std::string& text) {
     SearchMatcher matcher(field, text);
     // A table without rows is not searched, whatever the store holds by now.
     const bool searching = m_model->rowCount() > 0 && matcher.can_match();
-    const std::shared_ptr<const RecordRows> shown = m_model->rows();
-    auto found = std::make_shared<std::vector<std::size_t>>();
     // Highlighted rows that the store holds as the table shows them are taken from the table;
     // from the first one it holds otherwise, they are copied from the read instead.
-    std::optional<RecordRows> changed;
+    RowCapture found(m_model->rows());
     std::vector<std::vector<std::size_t>> columns;
     if (!read_rows([&](const RecordRows& turn) {
             if (!searching)
                 return;
             // The store holds what the table shows: the rows found are the table's own.
-            if (&turn == shown.get()) {
-                *found = context().store_cache->search(
-                    turn, field ? std::optional<std::string_view>(*field) : std::nullopt, text);
+            if (found.is_shown(turn)) {
+                found.take_shown(context().store_cache->search(
+                    turn, field ? std::optional<std::string_view>(*field) : std::nullopt, text));
                 return;
             }
             columns.assign(turn.field_list_count(), {});
             for (std::uint32_t list = 0; list < turn.field_list_count(); ++list)
                 columns[list] = matcher.map_columns(turn.field_list(list));
-            for (std::size_t i = 0; i < turn.size(); ++i) {
-                if (!matcher.matches(turn, i, columns[turn.field_list_of(i)]))
-                    continue;
-                const auto position = static_cast<std::size_t>(turn.key(i));
-                if (!changed &&
-                    (position >= shown->size() || !turn.same_row(i, *shown, position))) {
-                    changed.emplace();
-                    for (std::size_t earlier : *found)
-                        changed->append_row(*shown, earlier, shown->key(earlier));
-                }
-                if (changed)
-                    changed->append_row(turn, i, turn.key(i));
-                found->push_back(position);
-            }
+            for (std::size_t i = 0; i < turn.size(); ++i)
+                if (matcher.matches(turn, i, columns[turn.field_list_of(i)]))
+                    found.take(turn, i);
         }))
-        return;
-    m_search_results = found;
+        return std::nullopt;
+    return found;
+}
 
-    m_tree->highlight()->highlight(found);
-    if (!found->empty() && found->front() < static_cast<std::size_t>(m_model->rowCount()))
-        m_tree->scrollTo(m_model->index(static_cast<int>(found->front()), 0));
+void QueryData::show_search_results(RowCapture found) {
+    m_search_results = found.positions();
+    const std::vector<std::size_t>& positions = *m_search_results;
+    m_tree->highlight()->highlight(m_search_results);
+    if (!positions.empty() && positions.front() < static_cast<std::size_t>(m_model->rowCount()))
+        m_tree->scrollTo(m_model->index(static_cast<int>(positions.front()), 0));
 
-    if (found->empty()) {
+    if (positions.empty()) {
         m_export->hide();
         return;
     }
-    set_export(highlighted_text(found->size()),
-               changed ? RowSubset::all_of(std::move(*changed)) : RowSubset{shown, found});
+    set_export(highlighted_text(positions.size()), std::move(found).rows());
     m_export->show();
     m_delete->show();
 }
@@ -539,15 +530,7 @@ void QueryData::export_pressed() {
 
 bool QueryData::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (watched == m_tree->viewport()) {
-        const bool left =
-            (type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick) &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
-        if (left && type == QEvent::MouseButtonRelease)
-            tree_select();
-        else if (left)
-            open_focus_row();
-    } else if (watched == m_content && type == QEvent::Leave) {
+    if (watched == m_content && type == QEvent::Leave) {
         if (pointer_left(m_content))
             unfocus_tree();
     } else if (watched == m_search && type == QEvent::KeyRelease) {

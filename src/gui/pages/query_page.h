@@ -4,6 +4,7 @@
 // deleted, exported, and opened in the detail dialog.
 
 #include "core/rows/record_rows.h"
+#include "core/rows/row_capture.h"
 #include "core/rows/row_subset.h"
 #include "gui/widgets/line_entry.h"
 #include "gui/window/page.h"
@@ -103,8 +104,8 @@ private:
     void take_back_activation();
     void build_scroll_bar();
     void build_buttons();
-    // The search entry's keys, the table's clicks, the pointer leaving the content and the
-    // window's activation.
+    // The table's clicks and keys, the search entry's keys, the pointer leaving the content and
+    // the window's activation.
     void bind_actions();
     void place_frames();
     void set_traversal_order();
@@ -119,6 +120,11 @@ private:
     void keep_export_rows_apart(const RecordRows& shown);
     void set_export(const QString& text, std::optional<RowSubset> rows);
     void show_selection_state(RowSubset selected);
+    // The rows of the store's read that the search matches, taken against the rows shown;
+    // nullopt when the store cannot be read.
+    std::optional<RowCapture> search_rows(const std::optional<std::string>& field,
+                                          const std::string& text);
+    void show_search_results(RowCapture found);
     void export_pressed();
     QPushButton* add_button(const QString& text, int column);
 

@@ -56,7 +56,9 @@ private:
 } // namespace
 
 EmployeeListView::EmployeeListView(int visible_rows, QWidget* parent)
-    : RecordTreeView(visible_rows, parent) {
+    // The page acts on a click before the view does: a click that finds the store changed
+    // refills the table before the view applies the click to rows that are gone.
+    : RecordTreeView(visible_rows, Clicks::BeforeView, parent) {
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setItemDelegate(new RowDelegate(this));

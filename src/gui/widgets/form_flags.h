@@ -1,8 +1,10 @@
 #pragma once
 
-// The format flags of a form and the error boxes of its SSN, phone and e-mail fields.
+// FormFlags: the format flags of a form, and the focus-out checks of its SSN, phone and e-mail
+// fields.
 
 #include "core/rules/field_masks.h"
+#include "gui/widgets/format_error_text.h"
 
 #include <QObject>
 #include <QString>
@@ -13,16 +15,6 @@ class QFocusEvent;
 class QWidget;
 
 namespace qm::gui {
-
-// Which of the three checked fields a widget is.
-enum class FieldKind { Ssn, PhoneNumber, Email };
-
-// The error box texts, exactly as the fields show them.
-struct FormatErrorText {
-    QString title;
-    QString text;
-};
-FormatErrorText format_error_text(FieldKind kind);
 
 // Whether a field's focus-out asks for its check. Leaving the window (for another program, or
 // for the error box itself) is not leaving the field; only a focus move inside the window is,

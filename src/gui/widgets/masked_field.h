@@ -2,8 +2,8 @@
 
 // What the SSN and phone fields of the Add Data form and the detail dialog share.
 
-#include "core/rules/field_masks.h"
 #include "gui/widgets/form_flags.h"
+#include "gui/widgets/mask_rules.h"
 #include "gui/widgets/text_box.h"
 
 #include <QPointer>
@@ -12,16 +12,6 @@
 #include <string_view>
 
 namespace qm::gui {
-
-// What sets one kind of masked field apart: the flag it keeps and the rules it runs.
-struct MaskRules {
-    FieldKind kind;
-    bool (*well_formed)(std::u32string_view content);
-    MaskResult (*press_rule)(std::u32string content, MaskKey key);
-    MaskResult (*release_rule)(std::u32string content);
-    // Whether the release rule reports the form's flags, as the SSN's does.
-    bool release_reports;
-};
 
 // The machinery of the SSN and phone fields: a box 1.45 lines high whose press rule runs
 // before Qt applies the key and whose release rule runs after it, from the field's first key

@@ -1,6 +1,5 @@
 #include "gui/widgets/preview_view.h"
 
-#include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
@@ -35,7 +34,8 @@ public:
 
 } // namespace
 
-PreviewView::PreviewView(int visible_rows, QWidget* parent) : RecordTreeView(visible_rows, parent) {
+PreviewView::PreviewView(int visible_rows, QWidget* parent)
+    : RecordTreeView(visible_rows, Clicks::AfterView, parent) {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setItemDelegate(new OneLineRows(this));
 }
@@ -44,18 +44,6 @@ int PreviewView::row_height() const {
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     return line_height(option, this);
-}
-
-void PreviewView::mouseReleaseEvent(QMouseEvent* event) {
-    QTreeView::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton)
-        emit left_released();
-}
-
-void PreviewView::mouseDoubleClickEvent(QMouseEvent* event) {
-    QTreeView::mouseDoubleClickEvent(event);
-    if (event->button() == Qt::LeftButton)
-        emit double_clicked();
 }
 
 } // namespace qm::gui

@@ -7,22 +7,16 @@
 namespace qm::gui {
 
 // The preview table: the toolkit's own table look, each row one line of text high, several
-// rows selectable with Shift and Control, and signals that come after the view has handled
-// the click.
+// rows selectable with Shift and Control. It tells of clicks after handling them, so that the
+// page sees the selection the click made.
 class PreviewView : public RecordTreeView {
     Q_OBJECT
 public:
     PreviewView(int visible_rows, QWidget* parent = nullptr);
 
-signals:
-    void left_released();
-    void double_clicked();
-
 protected:
     // The height of one row of text as the style draws it, rows or not.
     int row_height() const override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
 };
 
 } // namespace qm::gui

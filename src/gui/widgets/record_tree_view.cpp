@@ -3,12 +3,13 @@
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 
 namespace qm::gui {
 
-RecordTreeView::RecordTreeView(int visible_rows, QWidget* parent)
-    : QTreeView(parent), m_visible_rows(visible_rows) {
+RecordTreeView::RecordTreeView(int visible_rows, Clicks clicks, QWidget* parent)
+    : QTreeView(parent), m_visible_rows(visible_rows), m_clicks(clicks) {
     setUniformRowHeights(true);
     setRootIsDecorated(false);
     setItemsExpandable(false);
@@ -70,6 +71,26 @@ void RecordTreeView::keyPressEvent(QKeyEvent* event) {
     const bool pick = event->key() == Qt::Key_Space || event->key() == Qt::Key_Select;
     if (pick || currentIndex() != current || selectionModel()->selection() != selected)
         emit selected_by_key();
+}
+
+void RecordTreeView::mouseReleaseEvent(QMouseEvent* event) {
+    tell_of_click(event, &RecordTreeView::left_released,
+                  [this, event] { QTreeView::mouseReleaseEvent(event); });
+}
+
+void RecordTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
+    tell_of_click(event, &RecordTreeView::double_clicked,
+                  [this, event] { QTreeView::mouseDoubleClickEvent(event); });
+}
+
+void RecordTreeView::tell_of_click(const QMouseEvent* event, void (RecordTreeView::*tell)(),
+                                   const std::function<void()>& handle) {
+    const bool left = event->button() == Qt::LeftButton;
+    if (left && m_clicks == Clicks::BeforeView)
+        emit(this->*tell)();
+    handle();
+    if (left && m_clicks == Clicks::AfterView)
+        emit(this->*tell)();
 }
 
 } // namespace qm::gui

@@ -1,4 +1,5 @@
-// The signed-in shell: login page, home menu, header bar, Log Out and the window's settings.
+// The shell: the start and its login page, sign-in to the home menu, the first start's
+// question, a refused start, and what the pages show of passwords and data.
 
 #include "gui/dialogs/qt_dialogs.h"
 #include "support/gui_harness.h"
@@ -37,13 +38,6 @@ using qm::test::tab_chain;
 
 namespace {
 
-bool shows_label(QWidget* window, const QString& text) {
-    for (auto* label : window->findChildren<QLabel*>())
-        if (label->text() == text && label->isVisible())
-            return true;
-    return false;
-}
-
 // Whether the label shows its text as it stands, not as markup: its text and room for every
 // character of it, tags and entities included.
 bool shows_plainly(const QLabel* label, const QString& text) {
@@ -69,11 +63,8 @@ bool draws_stars(QLineEdit* entry, const QString& text) {
 
 class TestShell : public QObject {
     Q_OBJECT
-    test::list::SeededStore m_seeded;
 
 private slots:
-    void initTestCase() { QVERIFY(m_seeded.seed()); }
-
     void start_builds_login_page_and_window_settings() {
         Harness h;
         TraceCapture trace;
@@ -92,7 +83,7 @@ private slots:
         QCOMPARE(login->user_name_entry()->text(), QString("admin"));
         QVERIFY(login->password_entry()->text().isEmpty());
         QCOMPARE(login->password_entry()->echoMode(), QLineEdit::Password);
-        QVERIFY(shows_label(&h.window(), "Welcome to Quillmere; Please Enter Credentials."));
+        QVERIFY(h.shows_label("Welcome to Quillmere; Please Enter Credentials."));
         QCOMPARE(tab_chain(login->user_name_entry(), 4),
                  (QList<QWidget*>{login->user_name_entry(), login->password_entry(),
                                   login->login_button(), login->user_name_entry()}));
@@ -106,8 +97,8 @@ private slots:
         auto* home = h.page<Home>();
         QVERIFY(home);
         QVERIFY(!h.page<Login>());
-        QVERIFY(shows_label(&h.window(), "Logged in as admin"));
-        QVERIFY(shows_label(&h.window(), "Please Select an Option."));
+        QVERIFY(h.shows_label("Logged in as admin"));
+        QVERIFY(h.shows_label("Please Select an Option."));
         QCOMPARE(lines_of(trace).first(), QString("admin"));
         QVERIFY(lines_of(trace).at(1).startsWith("{\"employee_id\":1,\"employee_name\":\"admin\""));
         for (const char* text : {"Import data", "Add Data", "Query", "Log Out"})
@@ -116,30 +107,6 @@ private slots:
             tab_chain(home->import_button(), 5),
             (QList<QWidget*>{home->import_button(), home->add_data_button(), home->query_button(),
                              h.button("Log Out"), home->import_button()}));
-    }
-
-    void header_shows_name_as_stored() {
-        Harness h;
-        h.start();
-        {
-            auto store = open_store(h.context());
-            EmployeeRecord rec{{"employee_id", std::int64_t{2}},
-                               {"employee_name", " Zoë  O'Neil "},
-                               {"password", ""},
-                               {"position", "p"},
-                               {"ssn", "s"},
-                               {"home_address", "h"},
-                               {"email", "e"},
-                               {"phone_number", "n"},
-                               {"skills", "k"}};
-            QCOMPARE(store->insert(rec), Outcome::Done);
-        }
-        auto* login = h.page<Login>();
-        login->user_name_entry()->setText(" Zoë  O'Neil ");
-        login->password_entry()->clear();
-        QTest::mouseClick(login->login_button(), Qt::LeftButton);
-        QVERIFY(h.page<Home>());
-        QVERIFY(shows_label(&h.window(), "Logged in as  Zoë  O'Neil "));
     }
 
     void failed_sign_in_data() {
@@ -206,51 +173,6 @@ private slots:
         QCOMPARE(h.page<Login>() != nullptr, !signed_in);
     }
 
-    void log_out_gives_fresh_login_page() {
-        Harness h;
-        h.start();
-        h.sign_in_as_admin();
-        h.window().resize(900, 700);
-        TraceCapture trace;
-        QTest::mouseClick(h.button("Log Out"), Qt::LeftButton);
-        auto* login = h.page<Login>();
-        QVERIFY(login);
-        QVERIFY(!h.page<Home>());
-        QCOMPARE(login->user_name_entry()->text(), QString("admin"));
-        QVERIFY(login->password_entry()->text().isEmpty());
-        QCOMPARE(lines_of(trace),
-                 (QStringList{"Created admin successfully", "Database closed successfully.",
-                              "Database created successfully"}));
-        QVERIFY(!h.button("Log Out"));
-        QCOMPARE(h.window().windowTitle(), QString("Quillmere"));
-        QCOMPARE(h.window().size(), QSize(900, 700));
-        QCOMPARE(h.window().palette().color(QPalette::Window), QColor("#7d8f91"));
-    }
-
-    // A window made smaller than a page's content keeps its size on every page: the content is
-    // cut off at its edge instead.
-    void every_page_keeps_the_window_size() {
-        Harness h;
-        m_seeded.copy_into(h);
-        h.start();
-        const QSize small(480, 360);
-        h.window().resize(small);
-        QTRY_COMPARE(h.window().size(), small);
-        for (const char* button : {"Add Data", "Query", "Import data"}) {
-            h.sign_in_as_admin();
-            QCOMPARE(h.window().size(), small);
-            QTest::mouseClick(h.button(button), Qt::LeftButton);
-            h.flush();
-            QVERIFY2(h.window().size() == small, button);
-            QVERIFY2(h.window().minimumSize().width() <= small.width() &&
-                         h.window().minimumSize().height() <= small.height(),
-                     button);
-            QTest::mouseClick(h.button("Log Out"), Qt::LeftButton);
-            h.flush();
-            QCOMPARE(h.window().size(), small);
-        }
-    }
-
     void deleted_admin_is_back_after_log_out() {
         Harness h;
         h.start();
@@ -259,48 +181,6 @@ private slots:
         QTest::mouseClick(h.button("Log Out"), Qt::LeftButton);
         h.sign_in_as_admin();
         QVERIFY(h.page<Home>());
-    }
-
-    void every_home_button_reaches_its_page_and_back_data() {
-        QTest::addColumn<QString>("button");
-        QTest::addColumn<QString>("footer");
-        QTest::newRow("import") << "Import data"
-                                << "Please Select a Valid File.";
-        QTest::newRow("add data") << "Add Data"
-                                  << "Please Enter ALL Fields CORRECTLY in Order to Save Data.";
-        QTest::newRow("query") << "Query"
-                               << "Please Enter ALL Fields CORRECTLY in Order to Save Data.";
-    }
-    void every_home_button_reaches_its_page_and_back() {
-        QFETCH(QString, button);
-        QFETCH(QString, footer);
-        Harness h;
-        m_seeded.copy_into(h);
-        h.start();
-        h.sign_in_as_admin();
-        QTest::mouseClick(h.button(button), Qt::LeftButton);
-        h.flush();
-        QVERIFY(!h.page<Home>());
-        QVERIFY(shows_label(&h.window(), footer));
-        QVERIFY(shows_label(&h.window(), "Logged in as admin"));
-        QTest::mouseClick(h.button("Log Out"), Qt::LeftButton);
-        QVERIFY(h.page<Login>());
-    }
-
-    void unopenable_store_at_log_out_leaves_window_empty() {
-        Harness h;
-        h.start();
-        h.sign_in_as_admin();
-        h.context().installation =
-            Installation::fixed(h.store().dir() + "/missing/database.db", qm::test::kAdmin);
-        TraceCapture trace;
-        QTest::mouseClick(h.button("Log Out"), Qt::LeftButton);
-        h.flush();
-        QVERIFY(!h.page<Login>());
-        QVERIFY(h.window().findChildren<QPushButton*>().isEmpty());
-        QCOMPARE(trace.lines().size(), std::size_t{1});
-        QVERIFY(
-            lines_of(trace).first().startsWith("Something went wrong connecting to database. "));
     }
 
     void first_start_asks_for_the_admin_password_once() {

@@ -92,7 +92,7 @@ shot login "$window"
 sign_in "$window"
 wait_for_widget "the home menu" --window Quillmere --role "push button" --name Query
 shot home "$window"
-press_on_home "Add Data" 2
+press_on_home "Add Data" 1
 wait_for_widget "the Add Data form" --window Quillmere --role label --name Email
 shot add_data "$window"
 kill -TERM "$program_pid"
@@ -160,8 +160,8 @@ preview() {
     window=$(main_window)
     wait_for_line "$run" "Database created successfully"
     sign_in "$window"
-    # From the home menu, the first Tab reaches "Import data"; the page prints no line of its own.
-    press_on_home "Import data" 1
+    # The home menu opens with "Import data" holding the focus; the page prints no line of its own.
+    press_on_home "Import data" 0
     chooser "Select File" "Please Select a Valid File to Import" "$file"
     wait_until "the preview to show 502 rows" "$PATIENCE" qm_table_holds 502
     shot "$name" "$window"

@@ -10,6 +10,11 @@
 
 namespace qm {
 
+// An ASCII byte in lower case; any other byte as it is.
+inline unsigned char ascii_lower(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
 // Folds text as the search compares it: each character is lower-cased with the Unicode simple
 // case mapping and then fully case-folded, the same in every locale. So "ΟΔΟΣ" and "οδος" fold
 // alike (a final sigma, lower-cased alone, would stay apart from the other one), "ß" folds

@@ -8,7 +8,11 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <limits>
+#include <system_error>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -161,6 +165,70 @@ bool in_field_text(const RecordRows& rows, std::size_t row,
     });
 }
 
+// A scan of a large arena is bound by how fast one core reads memory, and several cores read it
+// several times faster, so the rows are looked through in parts at once, a part to a thread.
+// A part is at least this large, so that starting its thread costs little beside its scan.
+constexpr std::size_t kPartBytes = std::size_t{1} << 20;
+constexpr std::size_t kMostParts = 8;
+
+std::size_t part_count(std::uint64_t bytes) {
+    const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
+    return static_cast<std::size_t>(
+        std::clamp<std::uint64_t>(bytes / kPartBytes, 1, std::min(cores, kMostParts)));
+}
+
+// Where each part of `items` begins, and the last ends, for parts of about equal bytes:
+// `first_of` gives the first item of the part that begins at a byte.
+template <typename FirstOf>
+std::vector<std::size_t> part_bounds(std::size_t items, std::uint64_t bytes, FirstOf first_of) {
+    const std::size_t parts = part_count(bytes);
+    std::vector<std::size_t> bounds(parts + 1, items);
+    bounds[0] = 0;
+    for (std::size_t part = 1; part < parts; ++part)
+        bounds[part] = first_of(bytes / parts * part);
+    return bounds;
+}
+
+// Runs `mark_part` over each part, the first on this thread and the others on threads of their
+// own, or on this one where no more threads can be started. Each part marks the rows it finds,
+// each its own rows, so the threads need no lock; and they take no memory, which the heap would
+// keep for each thread after it ended.
+template <typename MarkPart>
+void mark_in_parts(const std::vector<std::size_t>& bounds, const MarkPart& mark_part) {
+    const std::size_t parts = bounds.size() - 1;
+    std::vector<std::future<void>> started;
+    started.reserve(parts);
+    for (std::size_t part = 1; part < parts; ++part) {
+        try {
+            started.push_back(std::async(std::launch::async, std::cref(mark_part), bounds[part],
+                                         bounds[part + 1]));
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    mark_part(bounds[0], bounds[1]);
+    for (std::size_t part = 1; part < parts; ++part) {
+        if (part <= started.size())
+            started[part - 1].get();
+        else
+            mark_part(bounds[part], bounds[part + 1]);
+    }
+}
+
+// The rows marked, in ascending order: counted first, then written without a branch a row,
+// since about half the rows may be marked.
+std::vector<std::size_t> marked_rows(const std::vector<unsigned char>& marks) {
+    std::vector<std::size_t> rows(
+        static_cast<std::size_t>(std::count(marks.begin(), marks.end(), 1)) + 1);
+    std::size_t marked = 0;
+    for (std::size_t row = 0; row < marks.size(); ++row) {
+        rows[marked] = row;
+        marked += marks[row];
+    }
+    rows.pop_back();
+    return rows;
+}
+
 } // namespace
 
 std::unique_ptr<SearchIndex> SearchIndex::build(const RecordRows& rows) {
@@ -255,7 +323,7 @@ std::vector<std::size_t> SearchIndex::find(const RecordRows& rows,
     // stored; the folded texts are made the first time a needle needs them.
     if (needs_folded_texts(needle)) {
         fold_texts(rows);
-        found.push_back(find_in_folded(needle, fields));
+        found.push_back(find_in_folded(rows.size(), needle, fields));
     }
     if (could_be_decimal(needle))
         found.push_back(find_in_integers(rows, needle, columns, fields));
@@ -265,52 +333,75 @@ std::vector<std::size_t> SearchIndex::find(const RecordRows& rows,
 std::vector<std::size_t> SearchIndex::find_in_arena(const RecordRows& rows, std::string_view needle,
                                                     const std::vector<FieldColumns>& columns,
                                                     const Fields& fields) const {
-    std::vector<std::size_t> found;
     const AsciiScanner scanner(needle);
-    const char* data = rows.arena_data();
-    const std::size_t size = rows.arena_size();
-    std::size_t row = 0;
-    for (std::size_t at = scanner.next(data, size, 0); at != std::string_view::npos;
-         at = scanner.next(data, size, at)) {
-        while (row < rows.size() && m_row_ends[row] <= at)
-            ++row;
-        if (row == rows.size())
-            break;
-        if (in_field_text(rows, row, columns[rows.field_list_of(row)], fields, data + at,
-                          needle.size())) {
-            found.push_back(row);
-            at = m_row_ends[row];
-        } else {
-            ++at;
+    // A part holds whole rows, and no match of a row's text runs past the row's end.
+    const std::vector<std::size_t> bounds =
+        part_bounds(rows.size(), m_row_ends.empty() ? 0 : m_row_ends.back(), [&](std::uint64_t at) {
+            return static_cast<std::size_t>(
+                std::upper_bound(m_row_ends.begin(), m_row_ends.end(), at) - m_row_ends.begin());
+        });
+    std::vector<unsigned char> marks(rows.size());
+    mark_in_parts(bounds, [&](std::size_t first, std::size_t last) {
+        if (first == last)
+            return;
+        const char* data = rows.arena_data();
+        const std::size_t size = m_row_ends[last - 1];
+        std::size_t row = first;
+        for (std::size_t at = scanner.next(data, size, first == 0 ? 0 : m_row_ends[first - 1]);
+             at != std::string_view::npos; at = scanner.next(data, size, at)) {
+            while (row < last && m_row_ends[row] <= at)
+                ++row;
+            if (row == last)
+                break;
+            if (in_field_text(rows, row, columns[rows.field_list_of(row)], fields, data + at,
+                              needle.size())) {
+                marks[row] = 1;
+                at = m_row_ends[row];
+            } else {
+                ++at;
+            }
         }
-    }
-    return found;
+    });
+    return marked_rows(marks);
 }
 
-std::vector<std::size_t> SearchIndex::find_in_folded(std::string_view needle,
+std::vector<std::size_t> SearchIndex::find_in_folded(std::size_t row_count, std::string_view needle,
                                                      const Fields& fields) const {
-    std::vector<std::size_t> found;
-    for (std::size_t from = 0, entry = 0; from < m_folded.size();) {
-        const void* hit =
-            ::memmem(m_folded.data() + from, m_folded.size() - from, needle.data(), needle.size());
-        if (!hit)
-            break;
-        const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - m_folded.data());
-        while (entry + 1 < m_folded_starts.size() && m_folded_starts[entry + 1] <= at)
-            ++entry;
-        // The tag after the text that holds the match names its field.
-        std::size_t tag = at + needle.size();
-        while (static_cast<unsigned char>(m_folded[tag]) < kFirstTag)
-            ++tag;
-        if (fields[static_cast<unsigned char>(m_folded[tag]) - kFirstTag]) {
-            found.push_back(m_folded_rows[entry]);
-            from =
-                entry + 1 < m_folded_starts.size() ? m_folded_starts[entry + 1] : m_folded.size();
-        } else {
-            from = tag + 1;
+    // A part holds whole rows' folded texts; the needle, being UTF-8, cannot hold a tag and so
+    // cannot run from one row's texts into the next.
+    const std::vector<std::size_t> bounds =
+        part_bounds(m_folded_starts.size(), m_folded.size(), [&](std::uint64_t at) {
+            return static_cast<std::size_t>(
+                std::lower_bound(m_folded_starts.begin(), m_folded_starts.end(), at) -
+                m_folded_starts.begin());
+        });
+    std::vector<unsigned char> marks(row_count);
+    mark_in_parts(bounds, [&](std::size_t first, std::size_t last) {
+        const std::size_t end =
+            last < m_folded_starts.size() ? m_folded_starts[last] : m_folded.size();
+        for (std::size_t from = first < last ? m_folded_starts[first] : end, entry = first;
+             from < end;) {
+            const void* hit =
+                ::memmem(m_folded.data() + from, end - from, needle.data(), needle.size());
+            if (!hit)
+                break;
+            const auto at =
+                static_cast<std::size_t>(static_cast<const char*>(hit) - m_folded.data());
+            while (entry + 1 < last && m_folded_starts[entry + 1] <= at)
+                ++entry;
+            // The tag after the text that holds the match names its field.
+            std::size_t tag = at + needle.size();
+            while (static_cast<unsigned char>(m_folded[tag]) < kFirstTag)
+                ++tag;
+            if (fields[static_cast<unsigned char>(m_folded[tag]) - kFirstTag]) {
+                marks[m_folded_rows[entry]] = 1;
+                from = entry + 1 < last ? m_folded_starts[entry + 1] : end;
+            } else {
+                from = tag + 1;
+            }
         }
-    }
-    return found;
+    });
+    return marked_rows(marks);
 }
 
 std::vector<std::size_t> SearchIndex::find_in_integers(const RecordRows& rows,

@@ -61,7 +61,9 @@ private:
     std::vector<std::size_t> find_in_arena(const RecordRows& rows, std::string_view needle,
                                            const std::vector<FieldColumns>& columns,
                                            const Fields& fields) const;
-    std::vector<std::size_t> find_in_folded(std::string_view needle, const Fields& fields) const;
+    // The rows, of `row_count`, whose folded texts hold the needle.
+    std::vector<std::size_t> find_in_folded(std::size_t row_count, std::string_view needle,
+                                            const Fields& fields) const;
     static std::vector<std::size_t> find_in_integers(const RecordRows& rows,
                                                      std::string_view needle,
                                                      const std::vector<FieldColumns>& columns,

@@ -1,6 +1,7 @@
 #include "gui/pages/import_data_page.h"
 
 #include "core/codec/record_file.h"
+#include "core/rows/rows_by_key.h"
 #include "core/store/import_saving.h"
 #include "core/trace/console.h"
 #include "gui/dialogs/dialogs.h"
@@ -27,7 +28,6 @@
 #include <climits>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace qm::gui {
@@ -74,32 +74,6 @@ private:
     }
 
     std::unique_ptr<QProgressDialog> m_dialog;
-};
-
-// The file's row under a preview row's key: at the same place while the file is as it was
-// previewed, else looked up by the key.
-class FileRows {
-public:
-    explicit FileRows(const RecordRows& rows) : m_rows(rows) {}
-
-    // The row of the file under `key`, which the preview shows in its row `shown_at`; nullopt
-    // when the file no longer has that key.
-    std::optional<std::size_t> row_of(std::int64_t key, int shown_at) {
-        const auto at = static_cast<std::size_t>(shown_at);
-        if (at < m_rows.size() && m_rows.key(at) == key)
-            return at;
-        if (m_by_key.empty())
-            for (std::size_t r = 0; r < m_rows.size(); ++r)
-                m_by_key.emplace(m_rows.key(r), r);
-        const auto found = m_by_key.find(key);
-        if (found == m_by_key.end())
-            return std::nullopt;
-        return found->second;
-    }
-
-private:
-    const RecordRows& m_rows;
-    std::unordered_map<std::int64_t, std::size_t> m_by_key;
 };
 
 } // namespace
@@ -283,10 +257,10 @@ std::optional<RecordSet> ImportData::tree_select() {
     const QModelIndex focus = m_preview->currentIndex();
 
     RecordSet result;
-    FileRows file_rows(*rows);
+    RowsByKey file_rows(*rows);
     auto take = [&](int row) {
         const std::int64_t key = m_model->key_of(row);
-        const std::optional<std::size_t> at = file_rows.row_of(key, row);
+        const std::optional<std::size_t> at = file_rows.row_of(key, static_cast<std::size_t>(row));
         if (at)
             result.set(key, rows->record(*at));
         return at.has_value();

@@ -126,6 +126,24 @@ class TestSearch : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
+    std::optional<RecordRows> m_many_rows;
+
+    // Some megabytes of rows, each with texts outside ASCII, made once.
+    const RecordRows& many_rows() {
+        if (m_many_rows)
+            return *m_many_rows;
+        std::string filler;
+        for (int i = 0; i < 150; ++i)
+            filler += "\xC3\xB6";
+        RecordRows& rows = m_many_rows.emplace();
+        for (std::int64_t id = 1; id <= 12000; ++id) {
+            const std::string skills = filler + (id % 3 == 0 ? " \xC3\x89T\xC3\xA9 " : " ") +
+                                       (id % 997 == 0 ? "Rarity " : "") + "xy";
+            rows.add(id * 10 + 7, employee(id * 10 + 7, "zw \xCE\xA3\xCF\x82 " + std::to_string(id),
+                                           "Every" + std::to_string(id), skills));
+        }
+        return rows;
+    }
 
 private slots:
     void highlights_data() {
@@ -259,6 +277,30 @@ private slots:
                 for (const auto& field : {fields[0], fields[3], fields[8]})
                     QCOMPARE(cache.search(*rows, field, needles[i]),
                              search(*rows, field, needles[i]));
+    }
+
+    // Over rows enough for the index to look through them in parts at once, it finds each
+    // row once, those at the parts' edges too, and no match runs from one row into the next.
+    void index_finds_each_row_once_over_many_rows_data() {
+        QTest::addColumn<std::string>("needle");
+        QTest::newRow("in every row, as stored") << std::string("every");
+        QTest::newRow("in every row, folded") << std::string("\xCF\x83\xCF\x83");
+        QTest::newRow("in every third row, folded") << std::string("\xC3\xA9t\xC3\xA9");
+        QTest::newRow("rare") << std::string("rarity");
+        QTest::newRow("a row's end and the next row's start") << std::string("xyzw");
+        QTest::newRow("in every row's identifier") << std::string("7");
+    }
+    void index_finds_each_row_once_over_many_rows() {
+        QFETCH(std::string, needle);
+        const RecordRows& rows = many_rows();
+        const std::unique_ptr<SearchIndex> index = SearchIndex::build(rows);
+        QVERIFY(index);
+        for (const std::optional<std::string_view> field :
+             {std::optional<std::string_view>{}, std::optional<std::string_view>{"skills"}}) {
+            const std::vector<std::size_t> expected = search(rows, field, needle);
+            QCOMPARE(index->find(rows, field, needle), expected);
+        }
+        QCOMPARE(index->find(rows, std::nullopt, "every").size(), rows.size());
     }
 
     // Compact rows whose records name other fields, or the same in another order.

@@ -8,10 +8,7 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
-#include <functional>
-#include <future>
 #include <limits>
-#include <system_error>
 #include <thread>
 
 #if defined(__SSE2__)
@@ -165,16 +162,18 @@ bool in_field_text(const RecordRows& rows, std::size_t row,
     });
 }
 
-// A scan of a large arena is bound by how fast one core reads memory, and several cores read it
-// several times faster, so the rows are looked through in parts at once, a part to a thread.
-// A part is at least this large, so that starting its thread costs little beside its scan.
+// The rows are looked through in parts at once, a part to a thread. A part is at least this
+// large, so that handing it to a thread costs little beside its scan.
 constexpr std::size_t kPartBytes = std::size_t{1} << 20;
 constexpr std::size_t kMostParts = 8;
 
+// The most parts at once: one for each core, up to kMostParts.
+std::size_t most_parts() {
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostParts);
+}
+
 std::size_t part_count(std::uint64_t bytes) {
-    const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
-    return static_cast<std::size_t>(
-        std::clamp<std::uint64_t>(bytes / kPartBytes, 1, std::min(cores, kMostParts)));
+    return static_cast<std::size_t>(std::clamp<std::uint64_t>(bytes / kPartBytes, 1, most_parts()));
 }
 
 // Where each part of `items` begins, and the last ends, for parts of about equal bytes:
@@ -189,34 +188,10 @@ std::vector<std::size_t> part_bounds(std::size_t items, std::uint64_t bytes, Fir
     return bounds;
 }
 
-// Runs `mark_part` over each part, the first on this thread and the others on threads of their
-// own, or on this one where no more threads can be started. Each part marks the rows it finds,
-// each its own rows, so the threads need no lock; and they take no memory, which the heap would
-// keep for each thread after it ended.
-template <typename MarkPart>
-void mark_in_parts(const std::vector<std::size_t>& bounds, const MarkPart& mark_part) {
-    const std::size_t parts = bounds.size() - 1;
-    std::vector<std::future<void>> started;
-    started.reserve(parts);
-    for (std::size_t part = 1; part < parts; ++part) {
-        try {
-            started.push_back(std::async(std::launch::async, std::cref(mark_part), bounds[part],
-                                         bounds[part + 1]));
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    mark_part(bounds[0], bounds[1]);
-    for (std::size_t part = 1; part < parts; ++part) {
-        if (part <= started.size())
-            started[part - 1].get();
-        else
-            mark_part(bounds[part], bounds[part + 1]);
-    }
-}
-
-// The rows marked, in ascending order: counted first, then written without a branch a row,
-// since about half the rows may be marked.
+// The parts of a scan mark the rows they find, each part its own rows, so that the threads need
+// no lock and take no memory of their own, which the heap would keep for each thread between
+// scans. The rows marked, in ascending order: counted first, then written without a branch a
+// row, since about half the rows may be marked.
 std::vector<std::size_t> marked_rows(const std::vector<unsigned char>& marks) {
     std::vector<std::size_t> rows(
         static_cast<std::size_t>(std::count(marks.begin(), marks.end(), 1)) + 1);
@@ -234,7 +209,7 @@ std::vector<std::size_t> marked_rows(const std::vector<unsigned char>& marks) {
 std::unique_ptr<SearchIndex> SearchIndex::build(const RecordRows& rows) {
     if (rows.size() >= std::numeric_limits<std::uint32_t>::max())
         return nullptr;
-    std::unique_ptr<SearchIndex> index(new SearchIndex);
+    std::unique_ptr<SearchIndex> index(new SearchIndex(most_parts() - 1));
     index->m_row_ends.resize(rows.size());
     std::uint64_t end = 0;
     for (std::size_t row = 0; row < rows.size(); ++row) {
@@ -341,7 +316,9 @@ std::vector<std::size_t> SearchIndex::find_in_arena(const RecordRows& rows, std:
                 std::upper_bound(m_row_ends.begin(), m_row_ends.end(), at) - m_row_ends.begin());
         });
     std::vector<unsigned char> marks(rows.size());
-    mark_in_parts(bounds, [&](std::size_t first, std::size_t last) {
+    m_threads.run(bounds.size() - 1, [&](std::size_t part) {
+        const std::size_t first = bounds[part];
+        const std::size_t last = bounds[part + 1];
         if (first == last)
             return;
         const char* data = rows.arena_data();
@@ -376,7 +353,9 @@ std::vector<std::size_t> SearchIndex::find_in_folded(std::size_t row_count, std:
                 m_folded_starts.begin());
         });
     std::vector<unsigned char> marks(row_count);
-    mark_in_parts(bounds, [&](std::size_t first, std::size_t last) {
+    m_threads.run(bounds.size() - 1, [&](std::size_t part) {
+        const std::size_t first = bounds[part];
+        const std::size_t last = bounds[part + 1];
         const std::size_t end =
             last < m_folded_starts.size() ? m_folded_starts[last] : m_folded.size();
         for (std::size_t from = first < last ? m_folded_starts[first] : end, entry = first;

@@ -3,6 +3,7 @@
 // SearchIndex: the rows of one store read laid out for a search that costs a scan of memory.
 
 #include "core/rows/record_rows.h"
+#include "core/search/scan_threads.h"
 #include "core/search/search.h"
 
 #include <array>
@@ -27,7 +28,8 @@ namespace qm {
 // outside ASCII, or with a letter that a character outside ASCII folds to), which the first
 // keystrokes of a search often are not.
 // Identifiers and other integers are written in decimal only when the needle could occur in
-// one. The index is for the rows it was built from, which must stay as they are.
+// one. A large arena, and large folded texts, are looked through in parts on several threads
+// at once. The index is for the rows it was built from, which must stay as they are.
 class SearchIndex {
 public:
     // Null when the rows are not laid out as the store's read lays them out.
@@ -48,7 +50,7 @@ private:
     // The searchable fields a search looks at.
     using Fields = std::array<bool, kFields>;
 
-    SearchIndex() = default;
+    explicit SearchIndex(std::size_t helpers) : m_threads(helpers) {}
     // The folded texts of every row, made once.
     void fold_texts(const RecordRows& rows);
     void fold_row(const RecordRows& rows, std::size_t row, const FieldColumns& at,
@@ -79,6 +81,8 @@ private:
     // Where the folded texts of each row that has any begin, and that row.
     std::vector<std::uint64_t> m_folded_starts;
     std::vector<std::uint32_t> m_folded_rows;
+    // The threads that look through the parts of a large scan; a scan leaves the index as it is.
+    mutable ScanThreads m_threads;
 };
 
 } // namespace qm

@@ -153,14 +153,27 @@ void StoreCache::keep(const std::string& path, const std::optional<StoreState>& 
     m_kept->reversible = !reverse && m_kept->ids_rise;
 }
 
+bool StoreCache::tells_ids(const std::string& path) {
+    return still_holds(path) && (m_kept->ids_rise || m_kept->ids_fall);
+}
+
 bool StoreCache::find_record(const std::string& path, std::int64_t id,
                              std::optional<EmployeeRecord>& record) {
-    if (!still_holds(path) || !(m_kept->ids_rise || m_kept->ids_fall))
+    if (!tells_ids(path))
         return false;
     const std::vector<std::size_t> found = m_kept->rows_with_id(id);
     record.reset();
     if (!found.empty())
         record = m_kept->rows->record(found.front());
+    return true;
+}
+
+bool StoreCache::holds_ids(const std::string& path, std::int64_t first, std::int64_t last) {
+    if (!tells_ids(path))
+        return false;
+    for (std::int64_t id = first; id <= last; ++id)
+        if (m_kept->rows_with_id(id).empty())
+            return false;
     return true;
 }
 

@@ -50,6 +50,9 @@ public:
     // when it must be read.
     bool find_record(const std::string& path, std::int64_t id,
                      std::optional<EmployeeRecord>& record);
+    // Whether the kept rows, by the same rule, hold a record for each identifier from `first` to
+    // `last`, told by one look at the store; false also when it must be read.
+    bool holds_ids(const std::string& path, std::int64_t first, std::int64_t last);
 
     // A delete of the program's own, between its statement and its commit, while its connection
     // holds the write lock so that nobody else can commit: whether the kept rows are what the
@@ -72,6 +75,9 @@ private:
     StoreWatch& watch(const std::string& path);
     // The state now equals the kept one; otherwise the kept rows are let go.
     bool still_holds(const std::string& path);
+    // The store still holds the kept rows, and they tell a record by its identifier as the
+    // engine would.
+    bool tells_ids(const std::string& path);
     void reverse_kept();
     void remove_kept(const std::vector<std::size_t>& positions);
 

@@ -118,15 +118,8 @@ QueryData::QueryData(MainWindow& window, EmployeeRecord user_info)
 
 bool QueryData::samples_stored() const {
     StoreCache* cache = context().store_cache.get();
-    if (!cache)
-        return false;
-    const std::string path = context().installation.db_location().toStdString();
-    for (std::int64_t id = kFirstSampleId; id <= kLastSampleId; ++id) {
-        std::optional<EmployeeRecord> record;
-        if (!cache->find_record(path, id, record) || !record)
-            return false;
-    }
-    return true;
+    return cache && cache->holds_ids(context().installation.db_location().toStdString(),
+                                     kFirstSampleId, kLastSampleId);
 }
 
 void QueryData::seed_samples() {

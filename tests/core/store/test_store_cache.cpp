@@ -369,6 +369,36 @@ private slots:
         }
     }
 
+    // Whether the kept rows hold every identifier of a range, and only while the store holds
+    // them: the store holds the administrator (1) and employees 2 to 20.
+    void kept_rows_hold_a_range_of_identifiers_data() {
+        QTest::addColumn<std::int64_t>("first");
+        QTest::addColumn<std::int64_t>("last");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("every stored one") << std::int64_t{1} << std::int64_t{20} << true;
+        QTest::newRow("one") << std::int64_t{11} << std::int64_t{11} << true;
+        QTest::newRow("one past the last") << std::int64_t{2} << std::int64_t{21} << false;
+        QTest::newRow("one before the first") << std::int64_t{0} << std::int64_t{5} << false;
+        QTest::newRow("none stored") << std::int64_t{30} << std::int64_t{40} << false;
+    }
+    void kept_rows_hold_a_range_of_identifiers() {
+        QFETCH(std::int64_t, first);
+        QFETCH(std::int64_t, last);
+        QFETCH(bool, held);
+        StoreCache cache;
+        QVERIFY(!cache.holds_ids(m_path, first, last));
+        for (bool reverse : {false, true}) {
+            QVERIFY(Database(m_path, &cache).select_all_kept(reverse));
+            QCOMPARE(cache.holds_ids(m_path, first, last), held);
+        }
+        // Another program's delete in the range: the store must be read again.
+        other_writes(m_path, "DELETE FROM employees WHERE employee_id = 11;");
+        QVERIFY(!cache.holds_ids(m_path, 1, 20));
+        QVERIFY(Database(m_path, &cache).select_all_kept(false));
+        QVERIFY(!cache.holds_ids(m_path, 1, 20));
+        QCOMPARE(cache.holds_ids(m_path, 12, 20), true);
+    }
+
     // A closed store object fails as it would without a cache.
     void a_closed_store_reads_nothing() {
         StoreCache cache;

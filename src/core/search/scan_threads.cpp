@@ -58,17 +58,13 @@ void ScanThreads::serve() {
     }
 }
 
-void ScanThreads::take_parts(std::unique_lock<std::mutex>& lock) {
+void ScanThreads::take_parts(std::unique_lock<std::mutex>& lock) noexcept {
     while (m_part && m_next < m_parts) {
         const std::size_t index = m_next++;
         const std::function<void(std::size_t)>& part = *m_part;
         ++m_running;
         lock.unlock();
-        try {
-            part(index);
-        } catch (...) {
-            std::terminate();
-        }
+        part(index);
         lock.lock();
         if (--m_running == 0 && m_next >= m_parts)
             m_ended.notify_all();

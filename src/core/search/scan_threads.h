@@ -27,12 +27,15 @@ public:
     // Runs `part(i)` once for each i below `parts`, on the calling thread and the kept ones,
     // and returns when every part has ended. `part` must not throw. One run at a time.
     void run(std::size_t parts, const std::function<void(std::size_t)>& part);
+    // The most parts that can run at once: the calling thread's and one a helper.
+    std::size_t most_parts() const { return m_helpers + 1; }
 
 private:
     void start_helpers();
     void serve();
-    // Takes and runs parts of the current run while there are any; `lock` is held between.
-    void take_parts(std::unique_lock<std::mutex>& lock);
+    // Takes and runs parts of the current run while there are any; `lock` is held between. A
+    // part that throws ends the program, as it would on a helper thread.
+    void take_parts(std::unique_lock<std::mutex>& lock) noexcept;
 
     std::size_t m_helpers;
     bool m_started = false;

@@ -172,15 +172,13 @@ std::size_t most_parts() {
     return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostParts);
 }
 
-std::size_t part_count(std::uint64_t bytes) {
-    return static_cast<std::size_t>(std::clamp<std::uint64_t>(bytes / kPartBytes, 1, most_parts()));
-}
-
-// Where each part of `items` begins, and the last ends, for parts of about equal bytes:
-// `first_of` gives the first item of the part that begins at a byte.
+// Where each part of `items` begins, and the last ends, for parts of about equal bytes and at
+// most `most` of them: `first_of` gives the first item of the part that begins at a byte.
 template <typename FirstOf>
-std::vector<std::size_t> part_bounds(std::size_t items, std::uint64_t bytes, FirstOf first_of) {
-    const std::size_t parts = part_count(bytes);
+std::vector<std::size_t> part_bounds(std::size_t items, std::uint64_t bytes, std::size_t most,
+                                     FirstOf first_of) {
+    const auto parts =
+        static_cast<std::size_t>(std::clamp<std::uint64_t>(bytes / kPartBytes, 1, most));
     std::vector<std::size_t> bounds(parts + 1, items);
     bounds[0] = 0;
     for (std::size_t part = 1; part < parts; ++part)
@@ -188,11 +186,18 @@ std::vector<std::size_t> part_bounds(std::size_t items, std::uint64_t bytes, Fir
     return bounds;
 }
 
-// The parts of a scan mark the rows they find, each part its own rows, so that the threads need
-// no lock and take no memory of their own, which the heap would keep for each thread between
-// scans. The rows marked, in ascending order: counted first, then written without a branch a
-// row, since about half the rows may be marked.
-std::vector<std::size_t> marked_rows(const std::vector<unsigned char>& marks) {
+// The rows, of `row_count`, that `mark_part(first, last, marks)` marks over each part of
+// `bounds`, the parts at once. Each part marks only its own rows, so that the threads need no
+// lock and take no memory of their own, which the heap would keep for each thread between
+// scans. The rows are counted first, then written without a branch a row, since about half of
+// them may be marked.
+template <typename MarkPart>
+std::vector<std::size_t> rows_marked_in_parts(ScanThreads& threads, std::size_t row_count,
+                                              const std::vector<std::size_t>& bounds,
+                                              const MarkPart& mark_part) {
+    std::vector<unsigned char> marks(row_count);
+    threads.run(bounds.size() - 1,
+                [&](std::size_t part) { mark_part(bounds[part], bounds[part + 1], marks); });
     std::vector<std::size_t> rows(
         static_cast<std::size_t>(std::count(marks.begin(), marks.end(), 1)) + 1);
     std::size_t marked = 0;
@@ -310,77 +315,74 @@ std::vector<std::size_t> SearchIndex::find_in_arena(const RecordRows& rows, std:
                                                     const Fields& fields) const {
     const AsciiScanner scanner(needle);
     // A part holds whole rows, and no match of a row's text runs past the row's end.
-    const std::vector<std::size_t> bounds =
-        part_bounds(rows.size(), m_row_ends.empty() ? 0 : m_row_ends.back(), [&](std::uint64_t at) {
+    const std::vector<std::size_t> bounds = part_bounds(
+        rows.size(), m_row_ends.empty() ? 0 : m_row_ends.back(), m_threads.most_parts(),
+        [&](std::uint64_t at) {
             return static_cast<std::size_t>(
                 std::upper_bound(m_row_ends.begin(), m_row_ends.end(), at) - m_row_ends.begin());
         });
-    std::vector<unsigned char> marks(rows.size());
-    m_threads.run(bounds.size() - 1, [&](std::size_t part) {
-        const std::size_t first = bounds[part];
-        const std::size_t last = bounds[part + 1];
-        if (first == last)
-            return;
-        const char* data = rows.arena_data();
-        const std::size_t size = m_row_ends[last - 1];
-        std::size_t row = first;
-        for (std::size_t at = scanner.next(data, size, first == 0 ? 0 : m_row_ends[first - 1]);
-             at != std::string_view::npos; at = scanner.next(data, size, at)) {
-            while (row < last && m_row_ends[row] <= at)
-                ++row;
-            if (row == last)
-                break;
-            if (in_field_text(rows, row, columns[rows.field_list_of(row)], fields, data + at,
-                              needle.size())) {
-                marks[row] = 1;
-                at = m_row_ends[row];
-            } else {
-                ++at;
+    return rows_marked_in_parts(
+        m_threads, rows.size(), bounds,
+        [&](std::size_t first, std::size_t last, std::vector<unsigned char>& marks) {
+            if (first == last)
+                return;
+            const char* data = rows.arena_data();
+            const std::size_t size = m_row_ends[last - 1];
+            std::size_t row = first;
+            for (std::size_t at = scanner.next(data, size, first == 0 ? 0 : m_row_ends[first - 1]);
+                 at != std::string_view::npos; at = scanner.next(data, size, at)) {
+                while (row < last && m_row_ends[row] <= at)
+                    ++row;
+                if (row == last)
+                    break;
+                if (in_field_text(rows, row, columns[rows.field_list_of(row)], fields, data + at,
+                                  needle.size())) {
+                    marks[row] = 1;
+                    at = m_row_ends[row];
+                } else {
+                    ++at;
+                }
             }
-        }
-    });
-    return marked_rows(marks);
+        });
 }
 
 std::vector<std::size_t> SearchIndex::find_in_folded(std::size_t row_count, std::string_view needle,
                                                      const Fields& fields) const {
     // A part holds whole rows' folded texts; the needle, being UTF-8, cannot hold a tag and so
     // cannot run from one row's texts into the next.
-    const std::vector<std::size_t> bounds =
-        part_bounds(m_folded_starts.size(), m_folded.size(), [&](std::uint64_t at) {
+    const std::vector<std::size_t> bounds = part_bounds(
+        m_folded_starts.size(), m_folded.size(), m_threads.most_parts(), [&](std::uint64_t at) {
             return static_cast<std::size_t>(
                 std::lower_bound(m_folded_starts.begin(), m_folded_starts.end(), at) -
                 m_folded_starts.begin());
         });
-    std::vector<unsigned char> marks(row_count);
-    m_threads.run(bounds.size() - 1, [&](std::size_t part) {
-        const std::size_t first = bounds[part];
-        const std::size_t last = bounds[part + 1];
-        const std::size_t end =
-            last < m_folded_starts.size() ? m_folded_starts[last] : m_folded.size();
-        for (std::size_t from = first < last ? m_folded_starts[first] : end, entry = first;
-             from < end;) {
-            const void* hit =
-                ::memmem(m_folded.data() + from, end - from, needle.data(), needle.size());
-            if (!hit)
-                break;
-            const auto at =
-                static_cast<std::size_t>(static_cast<const char*>(hit) - m_folded.data());
-            while (entry + 1 < last && m_folded_starts[entry + 1] <= at)
-                ++entry;
-            // The tag after the text that holds the match names its field.
-            std::size_t tag = at + needle.size();
-            while (static_cast<unsigned char>(m_folded[tag]) < kFirstTag)
-                ++tag;
-            if (fields[static_cast<unsigned char>(m_folded[tag]) - kFirstTag]) {
-                marks[m_folded_rows[entry]] = 1;
-                from = entry + 1 < last ? m_folded_starts[entry + 1] : end;
-            } else {
-                from = tag + 1;
+    return rows_marked_in_parts(
+        m_threads, row_count, bounds,
+        [&](std::size_t first, std::size_t last, std::vector<unsigned char>& marks) {
+            const std::size_t end =
+                last < m_folded_starts.size() ? m_folded_starts[last] : m_folded.size();
+            for (std::size_t from = first < last ? m_folded_starts[first] : end, entry = first;
+                 from < end;) {
+                const void* hit =
+                    ::memmem(m_folded.data() + from, end - from, needle.data(), needle.size());
+                if (!hit)
+                    break;
+                const auto at =
+                    static_cast<std::size_t>(static_cast<const char*>(hit) - m_folded.data());
+                while (entry + 1 < last && m_folded_starts[entry + 1] <= at)
+                    ++entry;
+                // The tag after the text that holds the match names its field.
+                std::size_t tag = at + needle.size();
+                while (static_cast<unsigned char>(m_folded[tag]) < kFirstTag)
+                    ++tag;
+                if (fields[static_cast<unsigned char>(m_folded[tag]) - kFirstTag]) {
+                    marks[m_folded_rows[entry]] = 1;
+                    from = entry + 1 < last ? m_folded_starts[entry + 1] : end;
+                } else {
+                    from = tag + 1;
+                }
             }
-        }
-    });
-    return marked_rows(marks);
+        });
 }
 
 std::vector<std::size_t> SearchIndex::find_in_integers(const RecordRows& rows,
